@@ -1,0 +1,18 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+
+// Serialises a configuration document in its exact file form: the XML declaration,
+// CR LF line breaks (every LF of a text becomes CR LF), no indentation of its own,
+// empty elements as a start tag followed by the end tag, attributes in ordinal
+// order of their names (each name once), UTF-8 without byte-order mark.
+//
+// The walk is iterative, so the depth of the tree cannot exhaust the stack. Bytes
+// that are not valid UTF-8 are written as U+FFFD and characters that XML 1.0 does
+// not allow are dropped, so that every written file parses again.
+// sizeHint: the expected size of the result (the size of the parsed file serves well).
+std::string SerializeConfigDocument(const pugi::xml_document &document, size_t sizeHint = 0);
+
+// Ordinal comparison of two UTF-8 names in UTF-16 code-unit order.
+bool ConfigNameLess(const char *a, const char *b);
