@@ -5,7 +5,7 @@
 // times, best of three runs.
 //
 // Usage: IniFile_bench [folder]   (default: a temporary folder, removed afterwards)
-#include "ui/ini/TBigIniFile.h"
+#include "text/ini/TBigIniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 //   build/bin/bench/update_copy [work-folder] [sample-host-program] [qxupdater]
 // The work folder (default: $TMPDIR or /tmp) gets about 1.2 GB of files for the run.
 #include "app/HostWait.h"
-#include "app/IUpdateReporter.h"
 #include "app/UpdateSequence.h"
-#include "app/UpdateState.h"
+#include "tasks/IUpdateReporter.h"
+#include "tasks/UpdateState.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "app/FinishUpdate.h"
 
-#include "app/IUpdateReporter.h"
-#include "app/UpdateState.h"
 #include "common/HVException.h"
 #include "platform/files/FileServices.h"
 #include "platform/process/CommandLine.h"
 #include "platform/system/SystemProcess.h"
+#include "tasks/IUpdateReporter.h"
 #include "tasks/RefreshConfiguration.h"
 #include "tasks/RestartServiceAfterUpdate.h"
 #include "tasks/RunExternalInstallers.h"
-#include "ui/translation/Translation.h"
+#include "tasks/UpdateState.h"
+#include "text/translation/Translation.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "app/HostWait.h"
 
-#include "app/IUpdateReporter.h"
-#include "app/UpdateState.h"
 #include "platform/files/FileServices.h"
 #include "platform/system/ProcessList.h"
-#include "ui/translation/Translation.h"
+#include "tasks/IUpdateReporter.h"
+#include "tasks/UpdateState.h"
+#include "text/translation/Translation.h"
 
 #include <QThread>
 

@@ -1,20 +1,22 @@
 #include "app/TFormQXUpdater.h"
 
+#include "app/RunLog.h"
 #include "app/UpdateGuard.h"
 #include "app/UpdateJob.h"
 #include "app/UpdateSequence.h"
 #include "common/HVException.h"
+#include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
-#include "platform/log/RunLog.h"
 #include "platform/system/Accounts.h"
+#include "text/translation/Translation.h"
 #include "ui/controls/LogoStore.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
 #include "ui/controls/THVTitle.h"
 #include "ui/dialogs/ShowMessageDialog.h"
-#include "ui/translation/InterfaceFont.h"
-#include "ui/translation/TranslateComponent.h"
-#include "ui/translation/Translation.h"
+#include "ui/forms/InterfaceFont.h"
+#include "ui/forms/TranslateComponent.h"
+#include "ui/forms/WindowRepaint.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -70,9 +72,15 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
     FormCreate();
     // What the window base does after FormCreate: translate the whole window.
     TranslateComponent(this);
+    // While the configuration store waits for another program's lock, this window
+    // stays painted.
+    SetConfigLockWaitHook(&RepaintVisibleWindows);
 }
 
-TFormQXUpdater::~TFormQXUpdater() = default;
+TFormQXUpdater::~TFormQXUpdater()
+{
+    SetConfigLockWaitHook(nullptr);
+}
 
 void TFormQXUpdater::BuildComponents()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/IUpdateReporter.h"
-#include "app/UpdateState.h"
+#include "tasks/IUpdateReporter.h"
+#include "tasks/UpdateState.h"
 
 #include <QStringList>
 #include <QWidget>

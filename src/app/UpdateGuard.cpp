@@ -1,7 +1,7 @@
 #include "app/UpdateGuard.h"
 
-#include "app/UpdateState.h"
 #include "platform/files/PathText.h"
+#include "tasks/UpdateState.h"
 
 bool UpdateJobIsValid(const UpdateState &state, const QString &stagingFolder)
 {

@@ -1,8 +1,8 @@
 #include "app/UpdateJob.h"
 
-#include "app/UpdateState.h"
-#include "ui/ini/TBigIniFile.h"
-#include "ui/translation/Translation.h"
+#include "tasks/UpdateState.h"
+#include "text/ini/TBigIniFile.h"
+#include "text/translation/Translation.h"
 
 #include <memory>
 

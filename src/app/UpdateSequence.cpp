@@ -2,14 +2,15 @@
 
 #include "app/FinishUpdate.h"
 #include "app/HostWait.h"
-#include "app/IUpdateReporter.h"
 #include "app/UpdateGuard.h"
-#include "app/UpdateState.h"
+#include "common/FormatText.h"
 #include "common/HVException.h"
 #include "common/TIntList.h"
 #include "platform/files/FileServices.h"
+#include "tasks/IUpdateReporter.h"
 #include "tasks/StopServiceBeforeUpdate.h"
-#include "ui/translation/Translation.h"
+#include "tasks/UpdateState.h"
+#include "text/translation/Translation.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -21,23 +22,6 @@ namespace {
 // or an indexer to let go of a file it has just opened.
 constexpr unsigned long kRetryPauseMs = 1000;
 constexpr int kAttempts = 3;
-
-// Fills the placeholders "%s" and "%d" of a translated text in order; text inserted for
-// one placeholder is never searched for the next.
-QString FormatText(QString pattern, const QStringList &values)
-{
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype s = pattern.indexOf(QLatin1String("%s"), from);
-        const qsizetype d = pattern.indexOf(QLatin1String("%d"), from);
-        qsizetype at = s < 0 ? d : (d < 0 ? s : std::min(s, d));
-        if (at < 0)
-            break;
-        pattern.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return pattern;
-}
 
 // An entry of any kind except a real folder: a file, a link (also a dangling one), a pipe.
 bool NonFolderEntryExists(const QString &path)

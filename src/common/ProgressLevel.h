@@ -1,8 +1,9 @@
 #pragma once
 
-// Levels of a progress line. The run log marks warnings with "[W] " and errors with "[E] ".
-enum class ProgressLevel : int {
-    Normal = 0,
-    Warning = 1,
-    Error = 2,
+// Levels of a progress line, as IUpdateReporter::AddProgressLine takes them. The run log
+// marks warnings with "[W] " and errors with "[E] ".
+enum ProgressLevel : int {
+    plNormal = 0,
+    plWarning = 1,
+    plError = 2,
 };

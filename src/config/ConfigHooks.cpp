@@ -16,6 +16,10 @@ void LogMessage(ConfigMessageKind, const QString &text)
     qWarning().noquote() << text;
 }
 
+void NoLockWaitAction()
+{
+}
+
 qint64 SystemClock()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -23,6 +27,7 @@ qint64 SystemClock()
 
 ConfigParseErrorHook g_parseErrorHook = &LogParseErrors;
 ConfigMessageHook g_messageHook = &LogMessage;
+ConfigLockWaitHook g_lockWaitHook = &NoLockWaitAction;
 ConfigClock g_clock = &SystemClock;
 
 } // namespace
@@ -45,6 +50,16 @@ void SetConfigMessageHook(ConfigMessageHook hook)
 void ShowConfigMessage(ConfigMessageKind kind, const QString &text)
 {
     g_messageHook(kind, text);
+}
+
+void SetConfigLockWaitHook(ConfigLockWaitHook hook)
+{
+    g_lockWaitHook = hook ? hook : &NoLockWaitAction;
+}
+
+void ConfigLockWaitTick()
+{
+    g_lockWaitHook();
 }
 
 void SetConfigClock(ConfigClock clock)

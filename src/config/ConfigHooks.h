@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 // Points where the configuration store meets parts that sit above it: the window that
-// shows parse errors, the message dialogs, and the clock that the refresh rule reads.
+// shows parse errors, the message dialogs, the windows kept painted while an open waits
+// for another program's lock, and the clock that the refresh rule reads.
 // Each has a plain default so the store works headless; the user interface replaces them.
 
 // Parse errors of a document (the error lines, the file name as last line). The error
@@ -20,6 +21,13 @@ enum class ConfigMessageKind { Information, Warning, Error };
 using ConfigMessageHook = void (*)(ConfigMessageKind kind, const QString &text);
 void SetConfigMessageHook(ConfigMessageHook hook);
 void ShowConfigMessage(ConfigMessageKind kind, const QString &text);
+
+// Called between the attempts of an open that waits for another program's lock
+// (about every 50 ms). The window layer installs a repaint of its visible windows, so a
+// user sees a live window while nothing else runs; the default does nothing.
+using ConfigLockWaitHook = void (*)();
+void SetConfigLockWaitHook(ConfigLockWaitHook hook);
+void ConfigLockWaitTick();
 
 // Milliseconds since the epoch; the refresh rule of documents reads this clock.
 // Tests replace it to step over the refresh interval without waiting.

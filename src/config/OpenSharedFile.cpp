@@ -1,17 +1,17 @@
 #include "config/OpenSharedFile.h"
 
+#include "common/FormatText.h"
 #include "common/HVException.h"
+#include "config/ConfigHooks.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemFileOwner.h"
 #include "platform/system/SystemFileSystem.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
-#include <QWidget>
 
 namespace {
 
@@ -24,24 +24,12 @@ SystemFile::Mode SystemModeOf(int accessMode)
     }
 }
 
-// Repaints every visible window at once, without handling input or other events:
-// the user sees a live window while the open waits, but nothing else runs meanwhile.
-void RepaintWindows()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            window->repaint();
-}
-
 QString LockMessage(const QString &fileName, int accessMode)
 {
     const QString format = accessMode == sfmRead
         ? TranslateText("!!Datei %s wird von anderer Anwendung gesperrt und kann nicht gelesen werden")
         : TranslateText("!!Datei %s wird von anderer Anwendung gesperrt und kann nicht geschrieben werden");
-    QString text = format;
-    return text.replace(QStringLiteral("%s"), fileName);
+    return FormatText(format, {fileName});
 }
 
 } // namespace
@@ -60,7 +48,7 @@ SystemFile OpenSharedFile(const QString &fileName, int accessMode)
         if (started.elapsed() > kSharedFileWaitMs)
             throw HVException(LockMessage(fileName, accessMode));
         QThread::msleep(kSharedFileRetryMs);
-        RepaintWindows();
+        ConfigLockWaitTick();
     }
 }
 
@@ -72,8 +60,7 @@ QByteArray ReadSharedFile(const QString &fileName)
     const qint64 n = bytes.isEmpty() ? 0 : file.Read(bytes.data(), bytes.size());
     QByteArray rest;
     if (n < 0 || (n == bytes.size() && !file.ReadAll(rest)))
-        throw HVException(TranslateText("!!Datei %s wird von anderer Anwendung gesperrt und kann nicht gelesen werden")
-                              .replace(QStringLiteral("%s"), fileName));
+        throw HVException(LockMessage(fileName, sfmRead));
     bytes.truncate(n);
     bytes += rest;
     return bytes;
@@ -164,6 +151,6 @@ void ReplaceSharedFile(const QString &fileName, const std::string &content, cons
             throw HVException(error);
     }
     if (!ReplaceFileContent(fileName, content.data(), qint64(content.size()), error))
-        throw HVException(TranslateText("!!Datei %s konnte nicht gespeichert werden").replace(QStringLiteral("%s"), fileName) +
+        throw HVException(FormatText(TranslateText("!!Datei %s konnte nicht gespeichert werden"), {fileName}) +
                           QStringLiteral(" (") + error + QLatin1Char(')'));
 }

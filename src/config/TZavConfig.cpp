@@ -3,9 +3,9 @@
 #include "common/HVException.h"
 #include "config/ConfigHooks.h"
 #include "config/TZavConfigNat.h"
-#include "platform/system/UserRegistry.h"
-#include "ui/translation/TZavMultiSprache.h"
-#include "ui/translation/Translation.h"
+#include "text/registry/UserRegistry.h"
+#include "text/translation/Translation.h"
+#include "text/translation/TZavMultiSprache.h"
 
 #include <QDebug>
 #include <QUuid>

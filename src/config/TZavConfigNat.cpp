@@ -4,7 +4,7 @@
 #include "config/ConfigHooks.h"
 #include "config/ConfigValueCodec.h"
 #include "config/ZavSeal.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // Fonts of the document router: stored below key\TFont as six element values.
 #include "config/TZavConfigNat.h"
 
-#include "ui/ini/TFont.h"
+#include "text/ini/TFont.h"
 
 namespace {
 

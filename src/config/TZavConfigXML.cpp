@@ -2,12 +2,12 @@
 
 #include "common/HVException.h"
 #include "config/ConfigDecompress.h"
+#include "config/ConfigFileSupport.h"
 #include "config/ConfigHooks.h"
 #include "config/ConfigValueCodec.h"
 #include "config/ConfigXmlWriter.h"
-#include "config/ConfigFileSupport.h"
 #include "config/OpenSharedFile.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // real host folder and host process; a user stand-in answers the dialogs
 // (tests/helpers/interactive_updater).
 #include "app/EndToEndFixture.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
 #include <QThread>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The real updater, unattended (as root), against a real host folder and host process.
 #include "app/EndToEndFixture.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
 using namespace testsupport;
 

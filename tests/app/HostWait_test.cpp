@@ -2,7 +2,7 @@
 
 #include "app/RecordingReporter.h"
 #include "app/UpdateTestFixture.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
 #include <QProcess>
 

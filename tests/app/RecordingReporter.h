@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/IUpdateReporter.h"
 #include "common/HVException.h"
+#include "tasks/IUpdateReporter.h"
 
 #include <QList>
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "common/HVException.h"
 #include "support/TestSupport.h"
+#include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
 #include "ui/controls/THVTitle.h"
 #include "ui/dialogs/DialogProbe.h"
-#include "ui/translation/Translation.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

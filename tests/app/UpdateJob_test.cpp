@@ -1,9 +1,9 @@
 #include "app/UpdateGuard.h"
 #include "app/UpdateJob.h"
-#include "app/UpdateState.h"
 #include "common/HVException.h"
 #include "support/TestSupport.h"
-#include "ui/translation/Translation.h"
+#include "tasks/UpdateState.h"
+#include "text/translation/Translation.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

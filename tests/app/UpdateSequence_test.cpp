@@ -4,7 +4,7 @@
 #include "app/RecordingReporter.h"
 #include "app/UpdateTestFixture.h"
 #include "common/HVException.h"
-#include "ui/translation/Translation.h"
+#include "text/translation/Translation.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UpdateState.h"
 #include "support/TestSupport.h"
+#include "tasks/UpdateState.h"
 
 #include <QDir>
 #include <QDirIterator>

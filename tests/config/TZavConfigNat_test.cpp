@@ -1,8 +1,8 @@
+#include "common/HVException.h"
 #include "config/ConfigTestSupport.h"
 #include "config/TZavConfigNat.h"
-#include "common/HVException.h"
 #include "support/TestSupport.h"
-#include "ui/ini/TFont.h"
+#include "text/ini/TFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "common/HVException.h"
 #include "config/ConfigTestSupport.h"
 #include "config/TZavConfigExe.h"
-#include "common/HVException.h"
-#include "platform/system/UserRegistry.h"
 #include "support/TestSupport.h"
-#include "ui/translation/TZavMultiSprache.h"
-#include "ui/translation/Translation.h"
+#include "text/registry/UserRegistry.h"
+#include "text/translation/Translation.h"
+#include "text/translation/TZavMultiSprache.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // Loads an INI document and reports the outcome, so a test can try it as another user.
 // Prints "loaded <value of [S] k>" (exit 0) or the exception message (exit 2).
 #include "common/HVException.h"
-#include "ui/ini/TBigIniFile.h"
+#include "text/ini/TBigIniFile.h"
 
 #include <cstdio>
 

@@ -1,5 +1,6 @@
 #include "platform/files/FileChanges.h"
 
+#include "common/FormatText.h"
 #include "common/HVException.h"
 #include "platform/files/FileQueries.h"
 #include "platform/files/PathText.h"
@@ -20,7 +21,7 @@ constexpr qint64 kLargeFileBlock = 256000;
 
 QString FileError(const char *pattern, const QString &path)
 {
-    return QString::fromUtf8(pattern).replace(QLatin1String("%s"), path);
+    return FormatText(QString::fromUtf8(pattern), {path});
 }
 
 void ProcessMessagesFor1ms()

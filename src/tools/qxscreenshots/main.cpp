@@ -3,6 +3,7 @@
 //   qxscreenshots [output folder]     (default: build/screenshots next to build/bin)
 #include "app/TFormQXUpdater.h"
 #include "common/HVException.h"
+#include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
 #include "ui/controls/THVTitle.h"
@@ -10,7 +11,6 @@
 #include "ui/dialogs/ShowMessageDialog.h"
 #include "ui/dialogs/THVCustomTaskDialog.h"
 #include "ui/dialogs/THVTaskDialog.h"
-#include "ui/translation/Translation.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "ui/dialogs/ShowMessageDialog.h"
 
 #include "common/HVException.h"
+#include "text/translation/Translation.h"
 #include "ui/dialogs/THVTaskDialog.h"
-#include "ui/translation/Translation.h"
 
 #include <QApplication>
 #include <QFileInfo>

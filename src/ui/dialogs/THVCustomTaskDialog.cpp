@@ -1,9 +1,9 @@
 #include "ui/dialogs/THVCustomTaskDialog.h"
 
+#include "text/translation/Translation.h"
 #include "ui/dialogs/ModalDialogHook.h"
-#include "ui/translation/InterfaceFont.h"
-#include "ui/translation/TranslateComponent.h"
-#include "ui/translation/Translation.h"
+#include "ui/forms/InterfaceFont.h"
+#include "ui/forms/TranslateComponent.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

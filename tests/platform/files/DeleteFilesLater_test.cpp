@@ -1,5 +1,6 @@
 #include "platform/files/DeleteFilesLater.h"
 #include "platform/files/TempNames.h"
+#include "platform/system/DeferredDeletion.h"
 
 #include "support/TestSupport.h"
 
@@ -130,7 +131,7 @@ TEST(DeleteFilesLater, RefusesWhatItCannotDo)
     EXPECT_FALSE(DeleteFilesLater(QString(), {}));
     EXPECT_FALSE(DeleteFilesLater(QStringLiteral("a") + QChar(0), {}));
     // A NUL cannot be part of a file name: such an entry is left out of the script.
-    const QByteArray script = DeleteFilesLaterScript(QStringLiteral("/stage"), {QStringLiteral("/stage/a") + QChar(0) + QStringLiteral("b"), QStringLiteral("/stage/c")}, QStringLiteral("/tmp/s.sh"));
+    const QByteArray script = DeferredDeletionScript(QStringLiteral("/stage"), {QStringLiteral("/stage/a") + QChar(0) + QStringLiteral("b"), QStringLiteral("/stage/c")}, QStringLiteral("/tmp/s.sh"));
     EXPECT_FALSE(script.contains('\0'));
     EXPECT_TRUE(script.contains("'/stage/c'"));
     EXPECT_FALSE(script.contains("/stage/a"));

@@ -1,8 +1,8 @@
 #include "platform/log/TZavLog.h"
 
-#include "app/UpdateState.h"
-#include "platform/log/RunLog.h"
+#include "app/RunLog.h"
 #include "support/TestSupport.h"
+#include "tasks/UpdateState.h"
 
 #include <QDir>
 #include <QFile>
