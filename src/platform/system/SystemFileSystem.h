@@ -22,7 +22,8 @@ struct SystemFileStatus
 };
 
 // What path names; links are followed (status.isLink tells that there was one).
-// False, with kind Missing, when nothing can be found there (also a dangling link).
+// False, with kind Missing, when nothing can be found there (also a dangling link, for
+// which status.isLink is still set).
 bool SystemQueryPath(const QString &path, SystemFileStatus &status);
 
 struct SystemFolderEntry

@@ -1,4 +1,5 @@
 #include "platform/TestProcesses.h"
+#include "platform/files/FileEntry.h"
 #include "platform/files/FileQueries.h"
 #include "platform/system/SystemError.h"
 
@@ -14,6 +15,46 @@
 using testsupport::HelperProgram;
 using testsupport::TempFolder;
 using testsupport::WriteBytes;
+
+TEST(FileQueries, OneEntryQueryTellsKindAndLink)
+{
+    TempFolder temp;
+    WriteBytes(temp.File("file.bin"), QByteArray(1234, 'x'));
+    QDir().mkpath(temp.File("folder"));
+    QFile::link(temp.File("file.bin"), temp.File("link-to-file"));
+    QFile::link(temp.File("folder"), temp.File("link-to-folder"));
+    QFile::link(temp.File("gone"), temp.File("dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.File("pipe")).constData(), 0600), 0);
+
+    struct Case
+    {
+        const char *name;
+        bool exists;
+        bool isLink;
+        bool realFile;
+        bool realFolder;
+        bool file;
+        bool folder;
+    } cases[] = {
+        {"file.bin", true, false, true, false, true, false},
+        {"folder", true, false, false, true, false, true},
+        {"link-to-file", true, true, false, false, true, false},
+        {"link-to-folder", true, true, false, false, false, true},
+        {"dangling", true, true, false, false, false, false},
+        {"pipe", true, false, false, false, false, false},
+        {"absent", false, false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const FileEntry entry = QueryFileEntry(temp.File(QString::fromUtf8(c.name)));
+        EXPECT_EQ(entry.Exists(), c.exists) << c.name;
+        EXPECT_EQ(entry.isLink, c.isLink) << c.name;
+        EXPECT_EQ(entry.IsRealFile(), c.realFile) << c.name;
+        EXPECT_EQ(entry.IsRealFolder(), c.realFolder) << c.name;
+        EXPECT_EQ(entry.IsFile(), c.file) << c.name;
+        EXPECT_EQ(entry.IsFolder(), c.folder) << c.name;
+    }
+    EXPECT_EQ(QueryFileEntry(temp.File("link-to-file")).size, 1234);
+}
 
 TEST(FileQueries, KindsSizesAndTimes)
 {
