@@ -7,7 +7,9 @@
 #include "common/HVException.h"
 #include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
+#include "platform/process/THVStartExtPrg.h"
 #include "platform/system/Accounts.h"
+#include "tasks/ServiceControl.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/LogoStore.h"
 #include "ui/controls/THVButtonPanel.h"
@@ -80,6 +82,11 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
 TFormQXUpdater::~TFormQXUpdater()
 {
     SetConfigLockWaitHook(nullptr);
+    // The launchers stop their workers (closing or killing what they still wait for)
+    // while the window they report to is still whole.
+    State.InstallerLauncher = State.ServiceLauncher = nullptr;
+    delete InstallerLauncher;
+    delete ServiceLauncher;
 }
 
 void TFormQXUpdater::BuildComponents()
@@ -159,11 +166,21 @@ void TFormQXUpdater::FormCreate()
     imgHeader->setPixmap(LogoLinePicture().scaled(kClientWidth, 41, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     HVTitle->SetGlyph(LogoSmallPicture());
     ButtonPanel->SetButtonsVisible({btAbbrechen});
+    CreateLaunchers();
     State.RunningAsSystemAccount = ProcessRunsAsSystemAccount();
     State.ServiceStopped = false;
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+}
+
+void TFormQXUpdater::CreateLaunchers()
+{
+    InstallerLauncher = new THVStartExtPrg(this);
+    ServiceLauncher = new THVStartExtPrg(this);
+    SetUpServiceLauncher(*ServiceLauncher, *this);
+    State.InstallerLauncher = InstallerLauncher;
+    State.ServiceLauncher = ServiceLauncher;
 }
 
 QString TFormQXUpdater::StagingFolder()

@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QTimer;
 class THVButtonPanel;
+class THVStartExtPrg;
 class THVProgressBar;
 class THVTitle;
 
@@ -53,6 +54,9 @@ public:
     THVProgressBar *ProgressBar = nullptr;
     THVButtonPanel *ButtonPanel = nullptr;
     QTimer *tmrStart = nullptr;
+    // Owned by the window: external installers, and the service-control tool.
+    THVStartExtPrg *InstallerLauncher = nullptr;
+    THVStartExtPrg *ServiceLauncher = nullptr;
 
     // Event handlers.
     void FormCreate();
@@ -68,6 +72,7 @@ protected:
 
 private:
     void BuildComponents();
+    void CreateLaunchers();
     void OpenRunLog();
     void RunUpdate();
 
