@@ -9,6 +9,7 @@
 #include "platform/files/PathText.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "platform/system/Accounts.h"
+#include "tasks/RunExternalInstallers.h"
 #include "tasks/ServiceControl.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/LogoStore.h"
@@ -177,6 +178,7 @@ void TFormQXUpdater::FormCreate()
 void TFormQXUpdater::CreateLaunchers()
 {
     InstallerLauncher = new THVStartExtPrg(this);
+    SetUpInstallerLauncher(*InstallerLauncher, State, *this);
     ServiceLauncher = new THVStartExtPrg(this);
     SetUpServiceLauncher(*ServiceLauncher, *this);
     State.InstallerLauncher = InstallerLauncher;
@@ -291,6 +293,28 @@ void TFormQXUpdater::SetProgressMax(int max)
 void TFormQXUpdater::SetProgressPosition(int position)
 {
     ProgressBar->SetPosition(position);
+}
+
+void TFormQXUpdater::ExternalProgramStarted()
+{
+    SetCancelEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    showMinimized();
+}
+
+void TFormQXUpdater::ExternalProgramFinished()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    QGuiApplication::restoreOverrideCursor();
+    SetCancelEnabled(true);
+}
+
+void TFormQXUpdater::SetCancelEnabled(bool enabled)
+{
+    if (QWidget *cancel = ButtonPanel->FindButton(btAbbrechen))
+        cancel->setEnabled(enabled);
 }
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)

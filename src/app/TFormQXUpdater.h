@@ -33,6 +33,8 @@ public:
     void CloseUpdater() override;
     void SetProgressMax(int max) override;
     void SetProgressPosition(int position) override;
+    void ExternalProgramStarted() override;
+    void ExternalProgramFinished() override;
 
     // Job settings and shared flags; ExitCode is the process exit code.
     UpdateState State;
@@ -73,6 +75,7 @@ protected:
 private:
     void BuildComponents();
     void CreateLaunchers();
+    void SetCancelEnabled(bool enabled);
     void OpenRunLog();
     void RunUpdate();
 

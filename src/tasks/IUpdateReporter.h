@@ -23,4 +23,10 @@ public:
 
     virtual void SetProgressMax(int max) = 0;
     virtual void SetProgressPosition(int position) = 0;
+
+    // While an external installer runs, its own window comes first: the main window
+    // disables Cancel, shows the busy cursor and minimises itself; when the installer has
+    // ended, the window comes back. Without a window nothing happens.
+    virtual void ExternalProgramStarted() {}
+    virtual void ExternalProgramFinished() {}
 };
