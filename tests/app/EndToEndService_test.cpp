@@ -2,6 +2,7 @@
 // through the real service-control tool and a stand-in for systemctl.
 #include "app/EndToEndFixture.h"
 #include "tasks/FakeServiceManager.h"
+#include "tasks/InstallerCatalogueFixture.h"
 #include "text/translation/Translation.h"
 
 using namespace testsupport;
@@ -80,6 +81,26 @@ TEST_F(EndToEndService, AFailedUpdateStillRestartsTheService)
     EXPECT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}));
     const QStringList log = Log();
     ASSERT_GT(log.indexOf("Service restarted now"), log.indexOf("[E] " + T("!!Update abgebrochen")))
+        << log.join('\n').toStdString();
+}
+
+TEST_F(EndToEndService, AnUpdateWhoseInstallerFailsStillRestartsTheService)
+{
+    const EnvGuard configHome("XDG_CONFIG_HOME", QFile::encodeName(root.File("xdg")));
+    const EnvGuard registry("QX_MACHINE_REGISTRY", QFile::encodeName(root.File("no-registry.ini")));
+    Stage("setup.sh", "#!/bin/sh\nexit 9\n");
+    QFile::setPermissions(stage + "/setup.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    InstallerSpec installer;
+    installer.installExe = "setup.sh";
+    WriteInstallerCatalogue(host + "/Zav.hvk", {installer});
+    WriteJob(hostProgram, 1);
+    manager->SetRunning(hostProgram);
+
+    ASSERT_EQ(RunUpdater(), 1);
+
+    EXPECT_EQ(manager->ActiveState(), "active");
+    const QStringList log = Log();
+    ASSERT_GT(log.indexOf("Service restarted now"), log.indexOf("[E] " + T("!!Update mit Fehler beendet")))
         << log.join('\n').toStdString();
 }
 
