@@ -128,6 +128,21 @@ TEST_F(EndToEndInstaller, UnmetPrerequisitesAreAllReportedAndTheInstallerIsNotSt
     EXPECT_TRUE(log.contains("[E] " + T("!!Update mit Fehler beendet")));
 }
 
+TEST_F(EndToEndInstaller, ARegistryValueOfTheWrongTypeEndsTheUpdateWithTheErrorOutcome)
+{
+    WriteBytes(registry, "[Software\\JavaSoft\\Java Runtime Environment]\nCurrentVersion=dword:00000008\n");
+    StageInstaller("setup/install.sh", 0);
+    WriteInstallerCatalogue(host + "/Zav.hvk", {Setup("setup/install.sh")});
+
+    ASSERT_EQ(RunUpdater(), 1);
+
+    EXPECT_TRUE(Runs().isEmpty());
+    const QStringList log = RunLogLines();
+    EXPECT_TRUE(log.contains("[E] " + T("!!Update mit Fehler beendet"))) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.filter("Invalid data type for 'CurrentVersion'").isEmpty());
+    EXPECT_EQ(log.mid(log.size() - 3), (QStringList{"Close", "", ""})) << "the run ends in order";
+}
+
 TEST_F(EndToEndInstaller, ASystemBelowTheRequirementsIsRefusedWithExitCode1)
 {
     WriteBytes(registry, "[Software\\Microsoft\\Internet Explorer]\nVersion=4.01\n");

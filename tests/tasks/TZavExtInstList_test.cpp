@@ -138,6 +138,10 @@ TEST_F(CatalogueTest, CommandLinesFromParameterRows)
         {"LanguagePlaceholders", {{"/L=", "[INSTLANGUAGE]", "", ""}, {"-lang:", "x[INSTLANGUAGE]y", "", ""}}, " /L=EN -lang:xENy"},
         {"PostValueIsNotUsed", {{"/A", "", "/POST", ""}}, " /A"},
         {"QuotesBlanksAndPercentAsWritten", {{"\"/A B\" %PATH%", "", "", ""}}, " \"/A B\" %PATH%"},
+        {"QuotesBlanksAndPercentInEveryColumn",
+         {{"/V=\"a %x%\"", "\"b %y%\" [INSTLANGUAGE]", "\"c %z%\"", "\"SELECTMODE=VOLL\" %w%"},
+          {"/W", "\"%v%\"", "", "\"SELECTMODE=CD\""}},
+         " /V=\"a %x%\"\"b %y%\" EN"},
     };
     for (const Case &c : cases) {
         TZavExtInstall entry;
