@@ -365,9 +365,10 @@ void THVCustomTaskDialog::AddCommonButtons()
         const char *Caption;
         int Id;
     };
-    // Placed from the right edge: Close first, OK last, so they read OK .. Close.
+    // Placed from the right edge: Close first, OK last, so they read OK .. Close. Close
+    // answers with the identifier of Abort.
     static const Common kCommon[] = {
-        {tdcbClose, "!!Schließen", 3},   {tdcbRetry, "!!&Wiederholen", IDRETRY}, {tdcbCancel, "!!Abbrechen", IDCANCEL},
+        {tdcbClose, "!!Schließen", IDABORT},   {tdcbRetry, "!!&Wiederholen", IDRETRY}, {tdcbCancel, "!!Abbrechen", IDCANCEL},
         {tdcbNo, "&Nein", IDNO},          {tdcbYes, "&Ja", IDYES},                {tdcbOk, "OK", IDOK},
     };
     for (const Common &common : kCommon) {
