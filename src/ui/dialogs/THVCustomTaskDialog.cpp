@@ -312,9 +312,23 @@ void THVCustomTaskDialog::Build()
     // language current now.
     TranslateComponent(this);
     Relayout();
+    ShowNewParts();
     if (m_timer) {
         m_ticks.start();
         m_timer->start();
+    }
+}
+
+void THVCustomTaskDialog::ShowNewParts()
+{
+    // Parts created while the window is open (a navigation rebuilds it) stay hidden until
+    // shown, unlike those created before it opens: without this a navigated dialog would
+    // lose its buttons and could not be answered. Parts the layout hid stay hidden.
+    if (!isVisible())
+        return;
+    for (QWidget *part : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            part->show();
     }
 }
 

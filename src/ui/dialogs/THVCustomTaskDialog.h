@@ -129,6 +129,7 @@ private:
     void BuildButtonPanel(const THVTaskDialogConfig &config);
     void BuildFooter(const THVTaskDialogConfig &config);
     void BuildTimer(const THVTaskDialogConfig &config);
+    void ShowNewParts();
     QTextBrowser *NewHtmlLabel(const QFont &font);
     void AddCommonButtons();
     void AddCustomButtons();

@@ -238,6 +238,40 @@ TEST_F(TaskDialogTest, OperationsWhileOpen)
     EXPECT_EQ(dialog.ModalResult(), IDOK);
 }
 
+TEST_F(TaskDialogTest, NavigatedWindowShowsItsNewParts)
+{
+    struct Case {
+        const char *name;
+        TLMDTaskDialogFlags flags;
+    };
+    const Case cases[] = {
+        {"same window flags", {tdfShowProgressBar}},
+        {"other window flags", {tdfShowProgressBar, tdfAllowDialogCancellation}},
+    };
+    for (const Case &c : cases) {
+        dialog.MainInstruction = QStringLiteral("Eins");
+        dialog.Flags = {tdfShowProgressBar};
+        probe.Then([&](THVCustomTaskDialog &window) {
+            THVTaskDialogConfig next;
+            next.MainInstruction = QStringLiteral("Zwei");
+            next.Flags = c.flags;
+            next.Buttons = {Button(100, QStringLiteral("Weiter"))};
+            next.RadioButtons = {Radio(10, QStringLiteral("Alle"))};
+            dialog.Navigate(next);
+            EXPECT_TRUE(window.isVisible()) << c.name;
+            EXPECT_TRUE(window.FindButton(100)->isVisible()) << c.name;
+            EXPECT_TRUE(window.FindButton(IDOK)->isVisible()) << c.name;
+            EXPECT_TRUE(window.RadioButtonControls().at(0)->isVisible()) << c.name;
+            EXPECT_TRUE(window.ProgressBarControl()->isVisible()) << c.name;
+            EXPECT_FALSE(window.ExpandButton()->isVisible()) << c.name << ": no expanded information";
+            EXPECT_FALSE(window.FooterLabel()->isVisible()) << c.name << ": no footer";
+            window.FindButton(100)->click();
+        });
+        dialog.Execute();
+        EXPECT_EQ(dialog.ModalResult(), 100) << c.name;
+    }
+}
+
 TEST_F(TaskDialogTest, CommandLinksReplaceCustomPushButtons)
 {
     dialog.Flags = {tdfUseCommandLinks};
