@@ -23,8 +23,7 @@ protected:
 
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the unattended mode needs the updater to run as root";
+        QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
         configHome = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", QFile::encodeName(root.File("xdg")));
         registryEnv = std::make_unique<EnvGuard>("QX_MACHINE_REGISTRY", QFile::encodeName(registry));

@@ -17,8 +17,7 @@ protected:
 
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the unattended mode needs the updater to run as root";
+        QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
         ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/QXServiceControl.exe"), tool)) << "build the tool";
         QFile::setPermissions(tool, QFile::permissions(QStringLiteral(QX_BIN_DIR "/QXServiceControl.exe")));

@@ -21,8 +21,7 @@ protected:
 
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the service-control tool is started only with administrator rights";
+        QX_REQUIRE_ROOT("the service-control tool is started only with administrator rights");
         UpdateFolderFixture::SetUp();
         const QString tool = host + "/QXServiceControl.exe";
         ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/QXServiceControl.exe"), tool)) << "build the tool";

@@ -155,8 +155,7 @@ TEST_F(PrerequisitesTest, CopiesGoToAPrivateFolderOfThisRun)
 
 TEST_F(PrerequisitesTest, AUserWithoutAdministratorRightsIsToldWhichInstallerNeedsThem)
 {
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "needs root to run the probe as an ordinary user";
+    QX_REQUIRE_ROOT("needs root to run the probe as an ordinary user");
     QFile::setPermissions(folder.Path(), QFile::permissions(folder.Path()) | QFile::ExeOther | QFile::ReadOther);
     QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOther | QFile::ReadOther);
     QFile::setPermissions(host + "/setup", QFile::permissions(host + "/setup") | QFile::ExeOther | QFile::ReadOther);

@@ -38,8 +38,7 @@ protected:
 
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "installers run through the launcher with administrator rights";
+        QX_REQUIRE_ROOT("installers run through the launcher with administrator rights");
         QDir().mkpath(host);
         state.ConfigurationFile = document;
     }

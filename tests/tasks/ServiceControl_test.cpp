@@ -34,8 +34,7 @@ protected:
 
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the tool is started only with administrator rights";
+        QX_REQUIRE_ROOT("the tool is started only with administrator rights");
         QDir().mkpath(host);
         QDir().mkpath(root.File("manager"));
         WriteBytes(hostProgram, "host");

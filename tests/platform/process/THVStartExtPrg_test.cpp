@@ -156,8 +156,7 @@ TEST(THVStartExtPrg, MessagesGoThroughTheTranslator)
 
 TEST(THVStartExtPrg, AUserWithoutAdministratorRightsIsRefusedWhenRightsAreNeeded)
 {
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "needs root to run the probe as an ordinary user";
+    QX_REQUIRE_ROOT("needs root to run the probe as an ordinary user");
     QByteArray output;
     ASSERT_EQ(RunAsNobody(HelperProgram("launcher_probe"), {"/bin/true"}, 60000, &output), 0) << output.constData();
     EXPECT_EQ(output, "error 500050 \nfinished 500050\n");
