@@ -1,6 +1,7 @@
 #include "platform/files/DeleteFilesLater.h"
 #include "platform/files/TempNames.h"
 #include "platform/system/DeferredDeletion.h"
+#include "platform/system/FileNameCodec.h"
 
 #include "support/TestSupport.h"
 
@@ -77,6 +78,11 @@ TEST(DeleteFilesLater, DeletesExactlyTheHostileNamesAndNothingElse)
     for (const QString &name : canaries)
         WriteBytes(stage + QLatin1Char('/') + name, "canary");
     files.append(stage + QStringLiteral("/already-gone"));
+    // Names as bytes: one written on a Latin-1 system, and "\\" as part of a name.
+    for (const QByteArray &name : {QByteArray("caf\xE9.txt"), QByteArray("a\\b")}) {
+        testsupport::WriteNativeFile(testsupport::Native(stage) + '/' + name, "doomed");
+        files.append(stage + QLatin1Char('/') + FileNameFromBytes(name));
+    }
 
     ASSERT_TRUE(DeleteFilesLater(stage, files));
     EXPECT_TRUE(WaitUntil([&] { return Entries(scripts).isEmpty(); })) << "the script deletes itself: " << Entries(scripts).join(QLatin1Char('|')).toStdString();
