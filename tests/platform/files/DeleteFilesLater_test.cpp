@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -86,9 +87,12 @@ TEST(DeleteFilesLater, DeletesExactlyTheHostileNamesAndNothingElse)
 
     ASSERT_TRUE(DeleteFilesLater(stage, files));
     EXPECT_TRUE(WaitUntil([&] { return Entries(scripts).isEmpty(); })) << "the script deletes itself: " << Entries(scripts).join(QLatin1Char('|')).toStdString();
-    QStringList expectedLeft = canaries;
-    expectedLeft.sort();
-    EXPECT_EQ(Entries(stage), expectedLeft);
+    // Listed as bytes: Qt's own listing passes over names that are no UTF-8.
+    QList<QByteArray> expectedLeft;
+    for (const QString &name : canaries)
+        expectedLeft.append(name.toUtf8());
+    std::sort(expectedLeft.begin(), expectedLeft.end());
+    EXPECT_EQ(testsupport::NativeFiles(testsupport::Native(stage)).keys(), expectedLeft);
     for (const QString &name : canaries)
         EXPECT_EQ(ReadBytes(stage + QLatin1Char('/') + name), QByteArray("canary")) << name.toStdString();
     EXPECT_TRUE(NothingNamedPwnedBelow(temp.Path()));
