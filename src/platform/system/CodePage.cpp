@@ -59,40 +59,13 @@ bool IsAscii(QByteArrayView bytes)
 
 QString SystemCodePageToWide(QByteArrayView bytes)
 {
-    // Most lines of the files read here are plain ASCII.
-    if (IsAscii(bytes))
-        return QString::fromLatin1(bytes.data(), bytes.size());
-    QString out;
-    out.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        char32_t cp;
-        const int len = Utf8SequenceAt(p + i, n - i, cp);
-        if (len > 0) {
-            AppendUtf16(out, cp);
-            i += len;
-        } else {
-            out.append(QChar(Windows1252Char(p[i])));
-            ++i;
-        }
-    }
-    return out;
+    return DecodeUtf8OrBytes(bytes, Windows1252Char);
 }
 
 QByteArray WideToSystemCodePage(QStringView text)
 {
     QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        int length;
-        const char32_t cp = CodePointAt(text, i, length);
-        i += length;
-        if (QChar::isSurrogate(cp))
-            out.append('?');
-        else
-            AppendUtf8(out, cp);
-    }
+    EncodeUtf8(text, out, [](char16_t) { return int('?'); });
     return out;
 }
 

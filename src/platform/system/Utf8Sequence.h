@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // The UTF-8 steps that the code pages and the file name codec share.
@@ -11,12 +13,13 @@
 // U+10FFFF. The code point goes to cp.
 int Utf8SequenceAt(const unsigned char *p, qsizetype n, char32_t &cp);
 
+// Decodes valid UTF-8 sequences as UTF-8 and every other byte on its own as the
+// character byteChar gives for it, so the result never fails and keeps every byte.
+QString DecodeUtf8OrBytes(QByteArrayView bytes, char16_t (*byteChar)(unsigned char));
+
+// Encodes text as UTF-8 into out. An unpaired surrogate becomes the byte that unpaired
+// gives for it; when that is -1 the encoding gives up: the result is false, out empty.
+bool EncodeUtf8(QStringView text, QByteArray &out, int (*unpaired)(char16_t));
+
 // Appends the code point as one UTF-16 unit or a surrogate pair.
 void AppendUtf16(QString &out, char32_t cp);
-
-// Appends the code point (a scalar value, not a surrogate) as UTF-8.
-void AppendUtf8(QByteArray &out, char32_t cp);
-
-// The code point at text[i] (a surrogate pair read as one) and how many units it takes.
-// An unpaired surrogate is returned as it is, with length 1.
-char32_t CodePointAt(QStringView text, qsizetype i, int &length);
