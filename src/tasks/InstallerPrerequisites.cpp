@@ -10,14 +10,6 @@
 
 namespace {
 
-// A relative program path from the document: "\" written on Windows is a separator.
-QString LocalPath(const QString &path)
-{
-    QString local = path;
-    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return local;
-}
-
 bool IsInstallerFile(const QString &path)
 {
     return QueryFileEntry(path).IsRealFile();
@@ -70,13 +62,13 @@ bool LocateInstaller(const TZavExtInstall &entry, const QString &folder, bool pr
     if (useCopy)
         installerPath = CopyInstallerToTemp(entry, copiedFiles);
     else
-        installerPath = ExcludeTrailingSeparators(folder) + QLatin1Char('/') + LocalPath(entry.InstallExe);
+        installerPath = ExcludeTrailingSeparators(folder) + QLatin1Char('/') + ForeignPathToLocal(entry.InstallExe);
     return IsInstallerFile(installerPath);
 }
 
 QString CopyInstallerToTemp(const TZavExtInstall &entry, QStringList *copiedFiles)
 {
-    QString installerPath = GetOwnFolder() + QLatin1Char('/') + LocalPath(entry.InstallExe);
+    QString installerPath = GetOwnFolder() + QLatin1Char('/') + ForeignPathToLocal(entry.InstallExe);
     if (!entry.CopyInstToTemp)
         return installerPath;
     // A folder no other user can have prepared: never one with a fixed name, where a
@@ -85,7 +77,7 @@ QString CopyInstallerToTemp(const TZavExtInstall &entry, QStringList *copiedFile
     if (target.isEmpty())
         return installerPath;
     if (copiedFiles) {
-        const QString source = ExcludeTrailingSeparators(ExtractFilePathUpTo(installerPath, QStringLiteral("\\")));
+        const QString source = ExcludeTrailingSeparators(ExtractFilePath(installerPath));
         QStringList files;
         ListFiles(files, source, QStringLiteral("*.*"), false, true, false);
         for (const QString &relative : files) {
@@ -94,7 +86,7 @@ QString CopyInstallerToTemp(const TZavExtInstall &entry, QStringList *copiedFile
             copiedFiles->append(copy);
         }
     }
-    const QString candidate = target + QLatin1Char('/') + ExtractFileName(LocalPath(entry.InstallExe));
+    const QString candidate = target + QLatin1Char('/') + ExtractFileName(ForeignPathToLocal(entry.InstallExe));
     if (IsInstallerFile(candidate))
         return candidate;
     RemoveFolder(target); // nothing was copied: nothing is left behind

@@ -77,7 +77,7 @@ uint32_t ShellStartProgram(const QString &program, const QString &parameters, bo
 {
     if (!program.isEmpty() && !FileExists(program))
         return LauncherExitCode::FileNotFound;
-    const QString folder = ExtractFilePathUpTo(program, QStringLiteral("\\"));
+    const QString folder = ExtractFilePath(program);
     const QStringList arguments = SplitCommandLine(parameters);
     if (!wait) {
         if (StartDetachedProgram(program, arguments, folder))

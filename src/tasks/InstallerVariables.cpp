@@ -77,14 +77,6 @@ QString Quoted(const QString &text)
     return QLatin1Char('"') + text + QString(trailing, QLatin1Char('\\')) + QLatin1Char('"');
 }
 
-// A folder path from a document or the job: "\" written on Windows is a separator.
-QString LocalFolder(const QString &path)
-{
-    QString local = path;
-    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return local;
-}
-
 } // namespace
 
 QString GetInstallerLanguage()
@@ -117,11 +109,12 @@ QString ExpandInstallerVariable(const UpdateState &state, const QString &variabl
         {QStringLiteral("[INSTLANGUAGE]"), [] { return GetInstallerLanguage(); }, false},
         {QStringLiteral("[ProgramFilesFolder]"),
          [] {
-             return ExcludeTrailingSeparators(ReadMachineRegistryString(
-                 QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), QStringLiteral("ProgramFilesDir")));
+             // A registry path, written as Windows writes it.
+             return ExcludeTrailingSeparators(ForeignPathToLocal(ReadMachineRegistryString(
+                 QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), QStringLiteral("ProgramFilesDir"))));
          },
          true},
-        {QStringLiteral("[InstallFolder]"), [&state] { return ExtractFilePath(LocalFolder(state.ConfigurationFile)); },
+        {QStringLiteral("[InstallFolder]"), [&state] { return ExtractFilePath(state.ConfigurationFile); },
          true},
     };
     QString result;

@@ -2,6 +2,7 @@
 
 #include "common/FormatText.h"
 #include "platform/files/FileQueries.h"
+#include "platform/files/PathText.h"
 #include "platform/files/Versions.h"
 #include "platform/system/Accounts.h"
 #include "text/registry/MachineRegistry.h"
@@ -39,8 +40,8 @@ QString GetJavaVersion()
 
 void GetDotNetVersions(QStringList &list)
 {
-    const QString root =
-        ReadMachineRegistryString(QStringLiteral("Software\\Microsoft\\.NETFramework"), QStringLiteral("InstallRoot"));
+    const QString root = ForeignPathToLocal(
+        ReadMachineRegistryString(QStringLiteral("Software\\Microsoft\\.NETFramework"), QStringLiteral("InstallRoot")));
     if (!FolderExists(root))
         return;
     for (const QString &name : ReadMachineRegistrySubKeys(kDotNetSetupKey)) {

@@ -4,6 +4,7 @@
 #include "common/ProgressLevel.h"
 #include "common/TIntList.h"
 #include "config/TZavConfigExe.h"
+#include "platform/files/FileEntry.h"
 #include "platform/files/PathText.h"
 #include "platform/process/MessageWait.h"
 #include "platform/process/THVStartExtPrg.h"
@@ -19,14 +20,6 @@
 #include "text/translation/Translation.h"
 
 namespace {
-
-// A path from the document or the job: "\" written on Windows is a separator.
-QString LocalPath(const QString &path)
-{
-    QString local = path;
-    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return local;
-}
 
 QString Indented(int blanks, const QString &text)
 {
@@ -44,12 +37,13 @@ QString InstallerName(const TZavExtInstall &entry)
     return name;
 }
 
-// Whether the entry's program came with this update. An entry without a program file
+// Whether the entry's program came with this update (the document's path, which may have
+// been written on Windows). An entry without a program file
 // name (no InstallExe, or a count beyond the stored entries) never does: its "file" would
 // be the bare separator, a prefix of every absolute path.
 bool CameWithUpdate(const TZavExtInstall &entry, const QString &folder, const QStringList &updatedFiles)
 {
-    const QString program = LocalPath(entry.InstallExePath);
+    const QString program = ForeignPathToLocal(entry.InstallExePath);
     const QString fileName = ExtractFileName(program);
     if (fileName.isEmpty())
         return false;
@@ -148,11 +142,15 @@ bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const 
         return result;
 
     reporter.AddProgressLine(TranslateText("!!Prüfe externe Installer"), plNormal);
+    // Without a document there is no installer; loading would create an empty one in the
+    // host's folder, a file the host never had.
+    if (!QueryFileEntry(state.ConfigurationFile).Exists())
+        return result;
     config.LoadFromFile(state.ConfigurationFile, false);
     catalogue.LoadFromConfig(config);
     RemoveServiceToolEntries(catalogue, reporter);
 
-    const QString configFolder = ExtractFilePath(LocalPath(state.ConfigurationFile));
+    const QString configFolder = ExtractFilePath(state.ConfigurationFile);
     TIntList selection;
     for (int i = 0; i < catalogue.Count(); ++i) {
         const TZavExtInstall &entry = *catalogue.Items(i);
@@ -197,7 +195,7 @@ bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const 
 void RemoveServiceToolEntries(TZavExtInstList &catalogue, IUpdateReporter &reporter)
 {
     for (int i = catalogue.Count() - 1; i >= 0; --i) {
-        if (ExtractFileName(LocalPath(catalogue.Items(i)->InstallExePath)) == ServiceToolFileName()) {
+        if (ExtractFileName(ForeignPathToLocal(catalogue.Items(i)->InstallExePath)) == ServiceToolFileName()) {
             reporter.AddProgressLine(QStringLiteral("Remove Zav Service Tool from list"), plNormal);
             catalogue.Delete(i);
         }

@@ -85,6 +85,13 @@ TEST_F(InstallerRunTest, WithoutAConfigurationDocumentNothingHappens)
     EXPECT_TRUE(reporter.lines.isEmpty());
 }
 
+TEST_F(InstallerRunTest, AMissingConfigurationDocumentHasNoInstallersAndIsNotCreated)
+{
+    EXPECT_TRUE(Run({"setup/install.sh"}));
+    EXPECT_EQ(Lines(), QStringList{T("!!Prüfe externe Installer")});
+    EXPECT_FALSE(QFile::exists(document));
+}
+
 TEST_F(InstallerRunTest, AStagedInstallerRunsOnceWithItsCommandLine)
 {
     Installer("setup/install.sh");

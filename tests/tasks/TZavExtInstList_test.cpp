@@ -186,14 +186,16 @@ TEST(ExpandInstallerVariable, PlaceholdersInTableOrder)
 
     // Folders that would not stay one argument are quoted as a whole, so the split gives
     // back exactly the folder.
-    const QStringList folders{"/srv/my host/", "/srv/a\"b/", "/srv/tab\there/", "C:\\Program Files\\x\\"};
+    const QStringList folders{"/srv/my host/", "/srv/a\"b/", "/srv/tab\there/", "/srv/x\\\" y\\/"};
     for (const QString &configFolder : folders) {
         state.ConfigurationFile = configFolder + "Zav.hvk";
         const QString expanded = ExpandInstallerVariable(state, "/D=[InstallFolder]");
-        QString expected = "/D=" + configFolder;
-        expected.replace('\\', '/');
-        EXPECT_EQ(SplitCommandLine(expanded), QStringList{expected}) << expanded.toStdString();
+        EXPECT_EQ(SplitCommandLine(expanded), QStringList{"/D=" + configFolder}) << expanded.toStdString();
     }
+    // A folder from the registry, written as Windows writes it.
+    WriteBytes(folder.File("machine-registry.ini"),
+               "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\nProgramFilesDir=C:\\Program Files\\\n");
+    EXPECT_EQ(ExpandInstallerVariable(state, "[ProgramFilesFolder]"), "\"C:/Program Files\"");
 }
 
 TEST(WindowsLanguageId, CommonLocalesAndFallbacks)

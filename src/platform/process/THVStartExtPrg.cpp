@@ -9,12 +9,8 @@ namespace {
 QString WithoutTrailingSeparators(const QString &folder)
 {
     QString result = folder;
-    for (int i = 0; i < 2 && result.size() > 1; ++i) {
-        const QChar last = result.back();
-        if (last != QLatin1Char('\\') && last != QLatin1Char('/'))
-            break;
+    for (int i = 0; i < 2 && result.size() > 1 && result.back() == QLatin1Char('/'); ++i)
         result.chop(1);
-    }
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/system/SystemProcessHandle.h"
 
+#include "platform/system/FileNameCodec.h"
 #include "platform/system/SystemEvent.h"
+#include "platform/system/SystemFileSystem.h"
 #include "platform/system/SystemNative_linux.h"
 
 #include <QStandardPaths>
@@ -40,14 +42,16 @@ int64_t NowMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// What a program named without a folder resolves to; a path stays as it is.
+// What a program named without a folder resolves to (searched on PATH); a relative path
+// is taken from the current folder now, before the child changes into its working folder.
 QString ResolveProgram(const QString &program)
 {
-    QString slashed = program;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (slashed.contains(QLatin1Char('/')))
-        return slashed;
-    return QStandardPaths::findExecutable(slashed);
+    if (!program.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(program);
+    if (program.startsWith(QLatin1Char('/')))
+        return program;
+    const QString current = SystemCurrentFolder();
+    return current.isEmpty() ? QString() : current + QLatin1Char('/') + program;
 }
 
 uint32_t ExitCodeOf(const siginfo_t &info)
@@ -115,12 +119,14 @@ bool SystemProcessHandle::StartChild(const QString &program, const QStringList &
     std::vector<QByteArray> argumentBytes;
     argumentBytes.push_back(nativeProgram);
     for (const QString &argument : arguments) {
-        // The kernel would cut an argument short at a NUL character.
-        if (argument.contains(QChar(0))) {
+        // An argument may be a path: it goes out byte for byte, as names do. One the
+        // kernel would cut short (a NUL character) is refused.
+        QByteArray bytes;
+        if (!FileNameToBytes(argument, bytes)) {
             m_lastError = EINVAL;
             return false;
         }
-        argumentBytes.push_back(argument.toLocal8Bit());
+        argumentBytes.push_back(bytes);
     }
     std::vector<char *> argv;
     for (QByteArray &bytes : argumentBytes)

@@ -294,8 +294,8 @@ struct PathCase {
 TEST(THVStartExtPrg, PathPropertiesFollowEachOther)
 {
     const PathCase cases[] = {
-        {"WindowsPathSplits", [](THVStartExtPrg &l) { l.SetAppPathAndName("C:\\Tools\\x.exe"); }, "C:\\Tools\\x.exe",
-         "C:\\Tools", "x.exe"},
+        {"BackslashIsPartOfTheName", [](THVStartExtPrg &l) { l.SetAppPathAndName("/opt/a\\b.exe"); }, "/opt/a\\b.exe",
+         "/opt", "a\\b.exe"},
         {"LinuxPathSplits", [](THVStartExtPrg &l) { l.SetAppPathAndName("/opt/tools/x"); }, "/opt/tools/x",
          "/opt/tools", "x"},
         {"RootFolderStays", [](THVStartExtPrg &l) { l.SetAppPathAndName("/x"); }, "/x", "/", "x"},
