@@ -7,6 +7,7 @@
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemProcess.h"
 #include "platform/system/SystemProcessHandle.h"
+#include "tasks/WaitLimit.h"
 #include "text/translation/Translation.h"
 
 #include <QCoreApplication>
@@ -54,12 +55,7 @@ uint32_t WaitForProgram(SystemProcessHandle &process, TProgramRunNote *note)
 
 int InstallerWaitLimitMs()
 {
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("QX_INSTALLER_TIMEOUT", &ok);
-    // Whole seconds from 1 up to a day; anything else is the default.
-    if (!ok || seconds < 1 || seconds > 86400)
-        return kDefaultInstallerWaitSeconds * 1000;
-    return seconds * 1000;
+    return WaitLimitMs("QX_INSTALLER_TIMEOUT", kDefaultInstallerWaitSeconds);
 }
 
 uint32_t RunProgramAndWait(const QString &program, const QString &commandLine, bool wait, TProgramRunNote *note)

@@ -8,6 +8,7 @@
 #include "platform/system/ServiceManager.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/UpdateState.h"
+#include "tasks/WaitLimit.h"
 #include "text/translation/Translation.h"
 
 #include <QCoreApplication>
@@ -63,12 +64,7 @@ QString GetServiceProgramPath(const QString &serviceName)
 
 int ServiceWaitLimitMs()
 {
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("QX_SERVICE_TIMEOUT", &ok);
-    // Whole seconds from 1 up to a day; anything else is the default.
-    if (!ok || seconds < 1 || seconds > 86400)
-        return kDefaultServiceWaitSeconds * 1000;
-    return seconds * 1000;
+    return WaitLimitMs("QX_SERVICE_TIMEOUT", kDefaultServiceWaitSeconds);
 }
 
 void WaitForServiceState(bool running, int pauseMs, const THVStartExtPrg &launcher, IUpdateReporter &reporter,

@@ -1,11 +1,7 @@
 #include "platform/system/SystemProcessHandle.h"
 
-#include "platform/system/FileNameCodec.h"
+#include "platform/system/NativeCommand_linux.h"
 #include "platform/system/SystemEvent.h"
-#include "platform/system/SystemFileSystem.h"
-#include "platform/system/SystemNative_linux.h"
-
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -40,18 +36,6 @@ int64_t NowMs()
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// What a program named without a folder resolves to (searched on PATH); a relative path
-// is taken from the current folder now, before the child changes into its working folder.
-QString ResolveProgram(const QString &program)
-{
-    if (!program.contains(QLatin1Char('/')))
-        return QStandardPaths::findExecutable(program);
-    if (program.startsWith(QLatin1Char('/')))
-        return program;
-    const QString current = SystemCurrentFolder();
-    return current.isEmpty() ? QString() : current + QLatin1Char('/') + program;
 }
 
 uint32_t ExitCodeOf(const siginfo_t &info)
@@ -105,33 +89,9 @@ bool SystemProcessHandle::StartChild(const QString &program, const QStringList &
                                      const QString &workingFolder, int outputFd, int errorFd)
 {
     Close();
-    QByteArray nativeProgram;
-    const QString resolved = ResolveProgram(program);
-    if (resolved.isEmpty() || !systemnative::EncodePath(resolved, nativeProgram)) {
-        m_lastError = ENOENT;
+    systemnative::NativeCommand command;
+    if (!command.Prepare(program, arguments, workingFolder, m_lastError))
         return false;
-    }
-    QByteArray nativeFolder;
-    if (!workingFolder.isEmpty() && !systemnative::EncodePath(workingFolder, nativeFolder)) {
-        m_lastError = ENOENT;
-        return false;
-    }
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.push_back(nativeProgram);
-    for (const QString &argument : arguments) {
-        // An argument may be a path: it goes out byte for byte, as names do. One the
-        // kernel would cut short (a NUL character) is refused.
-        QByteArray bytes;
-        if (!FileNameToBytes(argument, bytes)) {
-            m_lastError = EINVAL;
-            return false;
-        }
-        argumentBytes.push_back(bytes);
-    }
-    std::vector<char *> argv;
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
 
     SpawnSetup setup;
     // A session of its own: no terminal signals from the caller's session, and a
@@ -152,14 +112,14 @@ bool SystemProcessHandle::StartChild(const QString &program, const QStringList &
     // Descriptors the caller let leak (pipes of a test runner, locked files, the other
     // ends of these pipes) must not stay open for the program's whole life.
     ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    if (!nativeFolder.isEmpty())
-        ::posix_spawn_file_actions_addchdir_np(&setup.actions, nativeFolder.constData());
+    if (!command.folder.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&setup.actions, command.folder.constData());
 
     pid_t pid = 0;
     // posix_spawn, never posix_spawnp: a file the kernel cannot run (ENOEXEC) is an
     // error here, not a script for /bin/sh.
-    const int error = ::posix_spawn(&pid, nativeProgram.constData(), &setup.actions, &setup.attributes,
-                                    argv.data(), environ);
+    const int error = ::posix_spawn(&pid, command.program.constData(), &setup.actions, &setup.attributes,
+                                    command.argv.data(), environ);
     if (error != 0) {
         m_lastError = error;
         return false;
