@@ -112,14 +112,12 @@ bool TIniSection::FindByteLines() const
 {
     const TIniLoadOptions &options = m_source->Options();
     const char *base = Bytes();
-    std::vector<quint32> lineEnds;
+    // About one line per 40 bytes: enough room for most sections at once.
+    m_lines.reserve(size_t(m_bodyEnd - m_bodyBegin) / 40 + 1);
+    quint32 start = 0;
     // Any CR but that of a CR LF line end, and any NUL, would have to be dropped, and
     // bytes above 0x7F decoded: such a section is read as text instead.
-    if (!FindPlainLineEnds(base, m_source->Data() + m_bodyEnd, lineEnds))
-        return false;
-    m_lines.reserve(lineEnds.size());
-    quint32 start = 0;
-    for (const quint32 lineEnd : lineEnds) {
+    return ScanPlainLines(base, m_source->Data() + m_bodyEnd, [&](quint32 lineEnd) {
         const char *p = base + start;
         quint32 length = lineEnd - start;
         if (length > 0 && p[length - 1] == '\r')
@@ -129,8 +127,7 @@ bool TIniSection::FindByteLines() const
         if (!skipped)
             m_lines.push_back({start, length});
         start = lineEnd + 1;
-    }
-    return true;
+    });
 }
 
 void TIniSection::FindTextLines() const
