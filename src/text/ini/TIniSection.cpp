@@ -106,6 +106,7 @@ void TIniSection::FindLines() const
     FindTextLines();
     m_form = Form::Text;
     m_source.reset(); // the decoded text is all this section needs from the file now
+    m_bytes = nullptr;
 }
 
 bool TIniSection::FindByteLines() const
@@ -238,13 +239,14 @@ void TIniSection::SetLines(const QStringList &lines)
     m_form = Form::Text;
     m_text.clear();
     m_source.reset();
+    m_bytes = nullptr;
     ResetIndex();
 }
 
 QStringView TIniSection::TextLine(const LineRef &ref) const
 {
     if (ref.start & kOwnLine)
-        return m_own[ref.start & ~kOwnLine];
+        return m_own.at(ref.start & ~kOwnLine); // at(): reading must not copy a shared list
     return QStringView(m_text).mid(ref.start, ref.length);
 }
 
@@ -355,7 +357,8 @@ int TIniSection::FindKey(const TIniKey &key) const
         return slot->line;
     // The index holds the lines before m_indexedLines; the key's first line, if any,
     // comes later. Lines are indexed up to it, so reading keys in the order of their
-    // lines costs one probe and one comparison each, and no line is hashed.
+    // lines costs one probe and one comparison each: the line found takes the key's
+    // hash and is never hashed itself.
     while (m_indexedLines < LineCount()) {
         const int line = m_indexedLines;
         if (LineKeyEquals(line, key)) {

@@ -152,7 +152,7 @@ private:
     mutable std::shared_ptr<const TIniSource> m_source; // null once the lines need no file
     qsizetype m_bodyBegin = 0;
     qsizetype m_bodyEnd = 0;
-    const char *m_bytes = nullptr; // the body in the file's bytes
+    mutable const char *m_bytes = nullptr; // the body in the file's bytes (byte form only)
     mutable Form m_form = Form::Text;
     mutable QString m_text;
     mutable QStringList m_own;
