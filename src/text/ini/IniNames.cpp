@@ -79,23 +79,13 @@ inline quint64 AsciiUpper(quint64 word)
 
 using TIniKeyBytes = QVarLengthArray<char, 64>;
 
-void AppendUtf8(TIniKeyBytes &bytes, char32_t cp)
+// A character beyond ASCII as a marker that no ASCII text holds and its code point.
+void AppendNonAscii(TIniKeyBytes &bytes, char32_t cp)
 {
-    if (cp < 0x80) {
-        bytes.append(char(cp));
-    } else if (cp < 0x800) {
-        bytes.append(char(0xC0 | (cp >> 6)));
-        bytes.append(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        bytes.append(char(0xE0 | (cp >> 12)));
-        bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.append(char(0x80 | (cp & 0x3F)));
-    } else {
-        bytes.append(char(0xF0 | (cp >> 18)));
-        bytes.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.append(char(0x80 | (cp & 0x3F)));
-    }
+    bytes.append(char(0xFF));
+    bytes.append(char(cp >> 16));
+    bytes.append(char(cp >> 8));
+    bytes.append(char(cp));
 }
 
 } // namespace
@@ -150,8 +140,13 @@ void UpperBytes(QStringView key, TIniKeyBytes &bytes)
     if (i == key.size())
         return;
     bytes.resize(i);
-    while (i < key.size())
-        AppendUtf8(bytes, UpperOf(NextCodePoint(key, i)));
+    while (i < key.size()) {
+        const char32_t upper = UpperOf(NextCodePoint(key, i));
+        if (upper < 0x80) // "ı" and "ſ" are "I" and "S" in upper case
+            bytes.append(char(upper));
+        else
+            AppendNonAscii(bytes, upper);
+    }
 }
 
 } // namespace
@@ -198,7 +193,8 @@ TIniKey::TIniKey(QStringView key)
     m_size = m_other.size();
     m_other.resize(m_size + kPadding, 0);
     m_data = m_other.constData();
-    m_canMatch = !std::memchr(m_data, '=', size_t(m_size));
+    // From the characters: the bytes of a character beyond ASCII may hold 3D.
+    m_canMatch = !key.contains(u'=');
     m_hash = PaddedHash();
 }
 

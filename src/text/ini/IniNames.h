@@ -22,10 +22,11 @@ inline qsizetype IniIndexOfEquals(QStringView text)
 
 // A key made ready for lookups: its upper-case bytes and their hash.
 //
-// The bytes are every upper-cased character in UTF-8 (an unpaired surrogate encoded
-// like any other code point). Two keys are equal by upper case exactly when their
-// bytes are equal, and a key of ASCII characters is its own upper-cased bytes, so keys
-// in a file's ASCII bytes compare without decoding.
+// The bytes are the key's characters in upper case, an ASCII character as its byte and
+// any other (an unpaired surrogate too) as the byte FF and its code point in three
+// bytes. Two keys are equal by upper case exactly when their bytes are equal, and a
+// key of ASCII characters is its own upper-cased bytes, so keys in a file's ASCII
+// bytes compare without decoding (and never equal a key beyond ASCII).
 class TIniKey
 {
 public:

@@ -254,4 +254,29 @@ TEST(IniSectionLookup, UpperCaseMappingAcrossAsciiAndBeyond)
         EXPECT_EQ(ini.ReadString("s", c.key, "-"), c.expected) << c.key.toStdString();
 }
 
+TEST(IniSectionLookup, KeysBeyondAscii)
+{
+    // A decoded section: unpaired surrogates are keys of their own, a character whose
+    // code holds the byte of "=" is no "=", and upper case applies beyond ASCII.
+    const QString text = QStringLiteral("[S]\n") + QChar(0xD800) + QStringLiteral("=first\n") + QChar(0xD801)
+                         + QStringLiteral("=second\n\u3D00=cjk\n\u00C4=umlaut\nstra\u00DFe=sharp\n");
+    TempFolder folder;
+    const QString path = folder.File("w.ini");
+    WriteBytes(path, "\xFF\xFE" + Utf16(text, false));
+    struct Case { QString key; const char *expected; } cases[] = {
+        {QString(QChar(0xD800)), "first"},
+        {QString(QChar(0xD801)), "second"},
+        {QStringLiteral("\u3D00"), "cjk"},
+        {QStringLiteral("\u00E4"), "umlaut"},
+        {QStringLiteral("STRASSE"), "-"},
+        {QStringLiteral("?"), "-"},
+    };
+    TBigIniFile ini(path, false);
+    for (int pass = 0; pass < 2; ++pass) // backwards first: every line is indexed before it is read
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const Case &c = cases[pass == 0 ? std::size(cases) - 1 - size_t(i) : size_t(i)];
+            EXPECT_EQ(ini.ReadString("S", c.key, "-"), QString::fromUtf8(c.expected)) << pass << " " << i;
+        }
+}
+
 } // namespace
