@@ -26,27 +26,27 @@ bool CheckInstaller(const TZavExtInstList &catalogue, int index, bool preferFold
         return false;
     bool result = true;
     const QString name = entry->InstName.GetText(language);
-    auto fail = [&](const char *message, const QString &value) {
+    auto fail = [&](const QString &message, const QString &value) {
         if (report)
-            report(TranslateText(message) + QLatin1Char(' ') + value, plError);
+            report(message + QLatin1Char(' ') + value, plError);
         result = false;
     };
     // Every check runs, so the log shows all that is missing at once.
     if (!IsIEVersionSufficient(entry->NeedIEVer))
-        fail("!!Installation benötigt mindestens Internet Explorer in Version", entry->NeedIEVer);
+        fail(TranslateText("!!Installation benötigt mindestens Internet Explorer in Version"), entry->NeedIEVer);
     if (!IsDotNetVersionSufficient(entry->NeedDotNetVer))
-        fail("!!Installation benötigt mindestens .NET-Framework in Version", entry->NeedDotNetVer);
+        fail(TranslateText("!!Installation benötigt mindestens .NET-Framework in Version"), entry->NeedDotNetVer);
     if (!IsJavaVersionSufficient(entry->NeedJavaVer))
-        fail("!!Installation benötigt mindestens Java in Version", entry->NeedJavaVer);
+        fail(TranslateText("!!Installation benötigt mindestens Java in Version"), entry->NeedJavaVer);
     if (!IsWindowsVersionSufficient(entry->NeedBSVer))
-        fail("!!Installation benötigt mindestens folgende Windows Version", entry->NeedBSVer);
+        fail(TranslateText("!!Installation benötigt mindestens folgende Windows Version"), entry->NeedBSVer);
     if (entry->NeedAdmin && !IsUserAdmin())
-        fail("!!Zur Installation sind Administratorrechte nötig.", name);
+        fail(TranslateText("!!Zur Installation sind Administratorrechte nötig."), name);
     if (!LocateInstaller(*entry, folder, preferFolder, copyAlways, copiedFiles, installerPath)) {
         if (!installerPath.isEmpty())
-            fail("!!Installer nicht im Verzeichnis gefunden", installerPath);
+            fail(TranslateText("!!Installer nicht im Verzeichnis gefunden"), installerPath);
         else
-            fail("!!Absoluter Pfad in Konfiguration gefunden", entry->InstallExePath);
+            fail(TranslateText("!!Absoluter Pfad in Konfiguration gefunden"), entry->InstallExePath);
     }
     return result;
 }
