@@ -14,7 +14,7 @@ public:
     // Entry number of a German source text (without marker) in the German plugin; < 1 when absent.
     virtual int FindEntry(const QString &germanKey) = 0;
     // Text of an entry in a language, falling back to English; "<code>?" or "<code>??" when missing.
-    virtual QString GetText(int entry, const QString &language) = 0;
+    virtual QString GetText(const QString &language, int entry) = 0;
     // Text of an entry in exactly that language's plugin, without fallback.
-    virtual QString GetTextRaw(int entry, const QString &language) = 0;
+    virtual QString GetTextRaw(const QString &language, int entry) = 0;
 };

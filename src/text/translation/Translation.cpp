@@ -24,7 +24,7 @@ QString DefaultTextHook(const QString &source)
     const int entry = g_manager->FindEntry(germanKey);
     if (entry < 1)
         return germanKey;
-    const QString answer = g_manager->GetText(entry, GetLanguage());
+    const QString answer = g_manager->GetText(GetLanguage(), entry);
     return IsMissingTextAnswer(answer, GetLanguage()) ? germanKey : answer;
 }
 
