@@ -5,6 +5,7 @@
 #include "app/UpdateJob.h"
 #include "app/UpdateSequence.h"
 #include "common/HVException.h"
+#include "common/ProgressLevel.h"
 #include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
 #include "platform/system/Accounts.h"
@@ -26,6 +27,9 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -65,16 +69,21 @@ QWidget *NewPanel(QWidget *parent, const char *name)
 } // namespace
 
 TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
-    : QWidget(parent), m_arguments(arguments)
+    : TZavLicMainForm(parent), m_arguments(arguments)
 {
     setObjectName(QStringLiteral("FormQXUpdater"));
     BuildComponents();
-    FormCreate();
-    // What the window base does after FormCreate: translate the whole window.
-    TranslateComponent(this);
+    OnCreate = [this] { FormCreate(); };
+    OnShow = [this] {
+        if (m_shownOnce || !StartJobOnShow)
+            return;
+        m_shownOnce = true;
+        FormShow();
+    };
     // While the configuration store waits for another program's lock, this window
-    // stays painted.
-    SetConfigLockWaitHook(&RepaintVisibleWindows);
+    // stays painted and answers the desktop.
+    SetConfigLockWaitHook(&KeepWindowsAlive);
+    DoCreate();
 }
 
 TFormQXUpdater::~TFormQXUpdater()
@@ -171,19 +180,13 @@ QString TFormQXUpdater::StagingFolder()
     return GetOwnFolder();
 }
 
-void TFormQXUpdater::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shownOnce || !StartJobOnShow)
-        return;
-    m_shownOnce = true;
-    FormShow();
-}
-
 void TFormQXUpdater::FormShow()
 {
     try {
         const QString hostCaption = ReadUpdateJob(JobFilePath(m_arguments, StagingFolder()), State);
+        // The window was translated at creation in the settings document's language;
+        // its captions follow the job's language like every later text.
+        TranslateComponent(this);
         if (!hostCaption.isEmpty()) {
             setWindowTitle(hostCaption);
             QGuiApplication::setApplicationDisplayName(hostCaption);
@@ -207,6 +210,21 @@ void TFormQXUpdater::OpenRunLog()
     std::shared_ptr<TZavLog> log = ::OpenRunLog(State);
     if (log)
         RunLogSink = [log](const QString &text, int level) { log->WriteLine(text, level, true); };
+    const QStringList pending = std::exchange(m_pendingLogLines, {});
+    for (const QString &line : pending)
+        AddProgressLine(line, plWarning);
+}
+
+void TFormQXUpdater::ReportPluginLoadError(const QString &message)
+{
+    if (!State.RunningAsSystemAccount) {
+        TZavLicMainForm::ReportPluginLoadError(message);
+        return;
+    }
+    // A modal dialog in an unattended run would wait for ever.
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_pendingLogLines.append(message);
 }
 
 void TFormQXUpdater::tmrStartTimer()
@@ -274,6 +292,13 @@ void TFormQXUpdater::SetProgressMax(int max)
 void TFormQXUpdater::SetProgressPosition(int position)
 {
     ProgressBar->SetPosition(position);
+    // Called once per copied file: the window stays alive through the copy.
+    KeepWindowsAlive();
+}
+
+void TFormQXUpdater::Pause(unsigned long ms)
+{
+    PauseKeepingWindowsAlive(ms);
 }
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)

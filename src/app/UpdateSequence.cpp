@@ -13,7 +13,6 @@
 #include "text/translation/Translation.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <optional>
 
 namespace {
@@ -60,7 +59,7 @@ void DeleteTargetWithRetry(const QString &target, const QString &lineName, IUpda
         return;
     for (int attempt = 2; attempt <= kAttempts; ++attempt) {
         reporter.AddProgressLine(RetryLine(lineName), 1);
-        QThread::msleep(kRetryPauseMs);
+        reporter.Pause(kRetryPauseMs);
         if (DeleteFile(target) || !NonFolderEntryExists(target))
             return;
     }
@@ -176,7 +175,7 @@ void CopyFileWithRetry(const QString &source, const QString &target, IUpdateRepo
                 throw;
         }
         reporter.AddProgressLine(RetryLine(source), 1);
-        QThread::msleep(kRetryPauseMs);
+        reporter.Pause(kRetryPauseMs);
     }
 }
 
