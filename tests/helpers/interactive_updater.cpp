@@ -5,7 +5,8 @@
 // presses Cancel as the window appears. With QX_WINDOW_TEXTS=<file>, the texts the user
 // saw are written there at the end: "button: " + each caption of the window's and the
 // dialogs' buttons, "line: " + each progress line. The window is interactive even for
-// root, so tests under root see the dialogs.
+// root, so tests under root see the dialogs. QX_HELPER_USE_DISPLAY=1 shows the window on
+// the X server named by DISPLAY.
 #include "app/TFormQXUpdater.h"
 #include "text/translation/Translation.h"
 #include "ui/dialogs/ModalDialogHook.h"
@@ -59,7 +60,9 @@ void RecordAndAnswer(QDialog &dialog)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the X server named by DISPLAY when QX_HELPER_USE_DISPLAY=1, off screen otherwise.
+    if (qEnvironmentVariable("QX_HELPER_USE_DISPLAY") != QStringLiteral("1"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetModalDialogHook(RecordAndAnswer);
 
