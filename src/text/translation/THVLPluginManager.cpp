@@ -139,11 +139,13 @@ void THVLPluginManager::LoadPlugin(const QString &fileName)
     // A library of another set: ignored without a word.
     if (plugin->FileVersion() != m_referenceVersion)
         return;
+    m_lastLanguageValid = false;
     m_plugins.push_back(std::move(plugin));
 }
 
 void THVLPluginManager::Clear()
 {
+    m_lastLanguageValid = false;
     m_plugins.clear();
     m_entryMap.clear();
     m_entryMapBuilt = false;
@@ -152,6 +154,7 @@ void THVLPluginManager::Clear()
 void THVLPluginManager::Delete(int index)
 {
     GetPlugin(index); // raises for a bad index
+    m_lastLanguageValid = false;
     m_plugins.erase(m_plugins.begin() + index);
     m_entryMap.clear();
     m_entryMapBuilt = false;
@@ -159,10 +162,20 @@ void THVLPluginManager::Delete(int index)
 
 THVLPlugin *THVLPluginManager::FindPlugin(const QString &language) const
 {
-    for (const auto &plugin : m_plugins)
-        if (plugin->LanguageCode().compare(language, Qt::CaseInsensitive) == 0)
-            return plugin.get();
-    return nullptr;
+    // Nearly every request names the current language: the last answer is kept.
+    if (m_lastLanguageValid && language == m_lastLanguage)
+        return m_lastPlugin;
+    THVLPlugin *found = nullptr;
+    for (const auto &plugin : m_plugins) {
+        if (plugin->LanguageCode().compare(language, Qt::CaseInsensitive) == 0) {
+            found = plugin.get();
+            break;
+        }
+    }
+    m_lastLanguage = language;
+    m_lastPlugin = found;
+    m_lastLanguageValid = true;
+    return found;
 }
 
 QString THVLPluginManager::GetTextRaw(const QString &language, int entry)
@@ -178,8 +191,10 @@ QString THVLPluginManager::GetText(const QString &language, int entry)
     if (!IsMissingTextAnswer(result, language))
         return result;
     const THVLPlugin *english = FindPlugin(kEnglish);
-    const QString answer = english ? english->EntryText(entry) : kEnglish + QStringLiteral("??");
-    if (!answer.startsWith(QStringLiteral("EN?")))
+    if (!english)
+        return result; // "EN??" would not replace it
+    const QString answer = english->EntryText(entry);
+    if (!answer.startsWith(QLatin1String("EN?")))
         result = answer;
     return result;
 }
@@ -206,7 +221,7 @@ void THVLPluginManager::BuildEntryMap()
             continue;
         const QString &text = german->ResourceText(Offset + n);
         // Ascending numbers: a text given under several numbers keeps the highest.
-        m_entryMap.insert(text, n);
+        m_entryMap[QStringView(text)] = n;
         for (const auto &plugin : m_plugins)
             plugin->CustomTranslations().OfferEntry(text, n);
     }
@@ -214,9 +229,15 @@ void THVLPluginManager::BuildEntryMap()
 
 int THVLPluginManager::FindEntry(const QString &, const QString &germanText)
 {
+    return FindEntry(QStringView(germanText));
+}
+
+int THVLPluginManager::FindEntry(QStringView germanText)
+{
     if (!m_entryMapBuilt)
         BuildEntryMap();
-    return m_entryMap.value(germanText, -1);
+    const auto found = m_entryMap.find(germanText);
+    return found == m_entryMap.end() ? -1 : found->second;
 }
 
 bool THVLPluginManager::HasLanguage(const QString &language)

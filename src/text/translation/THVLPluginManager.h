@@ -3,11 +3,13 @@
 #include "text/translation/ILanguagePluginManager.h"
 
 #include <QHash>
+#include <QStringView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class THVLPlugin;
@@ -81,7 +83,7 @@ public:
     QString GetTextRaw(const QString &language, int entry) override;
 
     // The translation core's view.
-    int FindEntry(const QString &germanText) override { return FindEntry(QString(), germanText); }
+    int FindEntry(QStringView germanText) override;
 
     // The folder searched, with the default applied.
     QString PluginFolder() const;
@@ -95,6 +97,16 @@ private:
     QString m_extension = QStringLiteral("DLL");
     std::vector<std::unique_ptr<THVLPlugin>> m_plugins;
     QString m_referenceVersion;
-    QHash<QString, int> m_entryMap;
+    // Keys view the German plugin's own texts, which stay put while it is loaded; the
+    // map is emptied with the plugins.
+    struct ViewHash
+    {
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_map<QStringView, int, ViewHash> m_entryMap;
     bool m_entryMapBuilt = false;
+    // The last language asked for and its plugin (null: none of that language).
+    mutable QString m_lastLanguage;
+    mutable THVLPlugin *m_lastPlugin = nullptr;
+    mutable bool m_lastLanguageValid = false;
 };

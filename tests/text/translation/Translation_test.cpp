@@ -16,7 +16,7 @@ public:
     int loads = 0;
 
     void LoadPlugins() override { ++loads; }
-    int FindEntry(const QString &key) override { return key == QStringLiteral("Schließen") ? 1 : 0; }
+    int FindEntry(QStringView key) override { return key == QStringLiteral("Schließen") ? 1 : 0; }
     QString GetText(const QString &language, int) override
     {
         if (throwOnGetText)

@@ -24,7 +24,7 @@ class FakePlugins : public ILanguagePluginManager
 {
 public:
     void LoadPlugins() override {}
-    int FindEntry(const QString &germanKey) override { return m_entries.value(germanKey, 0); }
+    int FindEntry(QStringView germanKey) override { return m_entries.value(germanKey.toString(), 0); }
     QString GetText(const QString &language, int entry) override
     {
         const QString text = m_texts.value({entry, language});
