@@ -14,6 +14,7 @@
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
 #include "ui/controls/THVTitle.h"
+#include "ui/dialogs/ExceptionReport.h"
 #include "ui/dialogs/ShowMessageDialog.h"
 #include "ui/forms/InterfaceFont.h"
 #include "ui/forms/TranslateComponent.h"
@@ -89,6 +90,8 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
 TFormQXUpdater::~TFormQXUpdater()
 {
     SetConfigLockWaitHook(nullptr);
+    SetExceptionReportSink(nullptr);
+    SetExceptionReportSilent(false);
 }
 
 void TFormQXUpdater::BuildComponents()
@@ -170,6 +173,10 @@ void TFormQXUpdater::FormCreate()
     ButtonPanel->SetButtonsVisible({btAbbrechen});
     State.RunningAsSystemAccount = ProcessRunsAsSystemAccount();
     State.ServiceStopped = false;
+    // Unattended, the exception report shows no dialog either: its messages go to
+    // standard error and the run log.
+    SetExceptionReportSilent(State.RunningAsSystemAccount);
+    SetExceptionReportSink([this](const QString &message) { WriteRunLog(message, plError); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
@@ -253,8 +260,23 @@ void TFormQXUpdater::AddProgressLine(const QString &text, int level)
     lbxMain->addItem(RowText(text));
     // From no selection (-1) this keeps the newest line selected and in view.
     lbxMain->setCurrentRow(lbxMain->currentRow() + 1);
-    if (State.RunningAsSystemAccount && RunLogSink)
+    if (State.RunningAsSystemAccount)
+        WriteRunLog(text, level);
+}
+
+void TFormQXUpdater::WriteRunLog(const QString &text, int level)
+{
+    if (!RunLogSink)
+        return;
+    try {
         RunLogSink(text, level);
+    } catch (const std::exception &e) {
+        // A log that cannot be written (held by another program, a full disk) must not
+        // end the update half-way: the failure goes to the exception report once, the
+        // log is given up, and the run goes on to its outcome and clean-up.
+        RunLogSink = nullptr;
+        HandleException(e);
+    }
 }
 
 void TFormQXUpdater::ReportResult(bool isError, const QString &text)

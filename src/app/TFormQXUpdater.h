@@ -72,6 +72,8 @@ protected:
 
 private:
     void BuildComponents();
+    // A line to the run log, when one is open; a failing log is given up.
+    void WriteRunLog(const QString &text, int level);
     void OpenRunLog();
     void RunUpdate();
 

@@ -8,6 +8,7 @@
 #include "text/registry/UserRegistry.h"
 #include "text/translation/THVLPluginManager.h"
 #include "text/translation/Translation.h"
+#include "ui/dialogs/ConfigStoreDialogs.h"
 #include "ui/dialogs/ShowMessageDialog.h"
 #include "ui/forms/TranslateComponent.h"
 
@@ -28,6 +29,9 @@ const QString kLastFile = QStringLiteral("LastFile");
 
 TZavLicMainForm::TZavLicMainForm(QWidget *owner, Qt::WindowFlags flags) : TZavForm(owner, flags)
 {
+    // From the main window on, the configuration store's errors and messages reach the
+    // user (its own settings document's included).
+    InstallConfigStoreDialogs();
 }
 
 TZavLicMainForm::~TZavLicMainForm()
@@ -42,6 +46,7 @@ TZavLicMainForm::~TZavLicMainForm()
     // A file that cannot be deleted stays; nothing to tell anyone at this point.
     if (!SettingsInUserFolder && !settingsFile.isEmpty())
         DeleteFile(settingsFile);
+    UninstallConfigStoreDialogs();
 }
 
 TZavConfigExe *TZavLicMainForm::GetConfig()
