@@ -73,7 +73,7 @@ TEST_F(ErrorDetailsTest, SavesAnsiOrUtf16ByTheRegistry)
         SetErrorDetailsHook([&](TFormHVErrorDetails &window) {
             QTimer::singleShot(0, window.SaveDialog, [&] {
                 window.SaveDialog->selectFile(target);
-                window.SaveDialog->accept();
+                static_cast<QDialog *>(window.SaveDialog)->accept();
             });
             window.btnSave->click();
             window.close();
