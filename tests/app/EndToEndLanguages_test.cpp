@@ -71,8 +71,7 @@ TEST_F(EndToEndLanguages, TheJobsLanguageSpeaksEverywhere)
 
 TEST_F(EndToEndLanguages, UnattendedRunReportsABrokenPluginWithoutDialog)
 {
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "the unattended mode needs the updater to run as root";
+    QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
     WriteBytes(stage + "/lang_xx.DLL", "no library");
     Stage("lib/catalog.so", "new");
     WriteJobInLanguage(QStringLiteral("EN"), 1);

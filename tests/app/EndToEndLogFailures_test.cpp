@@ -3,6 +3,7 @@
 // its outcome and clean-up; the failure is reported on standard error and in the fail
 // log, never ending the program abnormally.
 #include "app/EndToEndFixture.h"
+#include "support/OtherProcess.h"
 
 #include <QRegularExpression>
 #include <sys/mount.h>
@@ -16,8 +17,7 @@ class EndToEndLogFailures : public EndToEndFixture
 protected:
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the unattended mode needs the updater to run as root";
+        QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
         QDir().mkpath(home.Path());
     }
@@ -53,15 +53,12 @@ TEST_F(EndToEndLogFailures, LogHeldByAnotherProcess)
     StageUpdate();
     const QString log = host + "/Log/QX_Update_20260101_000000.log";
     WriteBytes(log, "\xEF\xBB\xBF");
-    QProcess holder;
-    holder.start(HelperProgram("lock_holder"), {log, "exclusive"});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    auto holder = OtherProcess::HoldingLock(log, OtherProcess::Exclusive);
+    ASSERT_TRUE(holder->Ready());
 
     QByteArray output;
     const int exitCode = RunWithHome(output);
-    holder.closeWriteChannel();
-    holder.waitForFinished();
+    holder.reset();
 
     EXPECT_EQ(exitCode, 0) << output.constData();
     EXPECT_EQ(Installed("lib/catalog.so"), "version 2");

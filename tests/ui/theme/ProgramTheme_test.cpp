@@ -1,10 +1,10 @@
 #include "app/TFormQXUpdater.h"
 #include "ui/theme/ProgramTheme.h"
+#include "support/OtherProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using testsupport::TempFolder;
@@ -120,14 +120,12 @@ TEST_F(ProgramThemeTest, AnUnreadableColourMapIsIgnored)
     const QString map = folder.File(QStringLiteral("HVTheme.ini"));
     WriteBytes(map, "[Colormap]\nCOLOR_BTNFACE=65280\n");
     // Held exclusively by another process: the map cannot be read.
-    QProcess holder;
-    holder.start(testsupport::HelperProgram(QStringLiteral("lock_holder")), {map, QStringLiteral("exclusive")});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
-    LoadProgramTheme(folder.Path());
-    ApplyProgramTheme();
-    holder.closeWriteChannel();
-    holder.waitForFinished();
+    {
+        auto holder = testsupport::OtherProcess::HoldingLock(map, testsupport::OtherProcess::Exclusive);
+        ASSERT_TRUE(holder->Ready());
+        LoadProgramTheme(folder.Path());
+        ApplyProgramTheme();
+    }
     EXPECT_FALSE(ProgramColorMapLoaded());
     EXPECT_EQ(QApplication::palette(), original);
 }
