@@ -11,14 +11,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
+// Writes to a page that allows no access: a real fault, which neither the compiler nor
+// the sanitizers turn into anything else.
 [[gnu::noinline]] void CrashBySegv()
 {
-    // A pointer the compiler cannot see to be null, so the write is really made.
-    volatile int *volatile nowhere = nullptr;
-    *nowhere = 1;
+    void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    volatile int *volatile forbidden = static_cast<int *>(page);
+    *forbidden = 1;
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST_F(ExceptionReportTest, CrashesAndEventExceptionsInAProgram)
         int signal; // 0: a normal end with exit code 0
         const char *expected;
     } cases[] = {
-        {"segv", SIGSEGV, "signal SIGSEGV (11) at address 0x0"},
+        {"segv", SIGSEGV, "signal SIGSEGV (11) at address 0x"},
         {"abort", SIGABRT, "signal SIGABRT (6)"},
         {"bus", SIGBUS, "signal SIGBUS (7)"},
         {"event-exception", 0, "Fehler im Ereignis"},
