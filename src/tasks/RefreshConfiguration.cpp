@@ -64,9 +64,28 @@ void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const Q
     const QString stagingFolder = state.StagingFolder.isEmpty() ? GetOwnFolder() : state.StagingFolder;
     InUpdateBracket(configuration, [&] {
         RequireWritableDocument(configuration, state.ConfigurationFile);
-        RegisterViewerPlugins(configuration, ExtractFilePath(state.HostProgram), stagingFolder, updatedFiles);
-        if (recordUpdate)
-            MergeUpdateNumbers(configuration, state.UpdateNumber);
+        // One seal for the whole refresh: the update record renews it anyway, so the
+        // plugin registration leaves it to the end (a seal of a large section costs as
+        // much as loading the document). Whatever happens, the saved section is sealed.
+        bool sealDue = false;
+        try {
+            sealDue = RenewViewerPluginRegistrations(configuration, ExtractFilePath(state.HostProgram), stagingFolder,
+                                                     updatedFiles);
+            if (recordUpdate) {
+                MergeUpdateNumbers(configuration, state.UpdateNumber);
+                sealDue = false;
+            }
+        } catch (...) {
+            if (sealDue) {
+                try {
+                    SealSecuritySection(configuration);
+                } catch (const std::exception &) {
+                }
+            }
+            throw;
+        }
+        if (sealDue)
+            SealSecuritySection(configuration);
     });
 }
 
@@ -86,6 +105,6 @@ void StoreUpdateRecord(IZavConfigNat &configuration, const QStringList &updateLi
         configuration.WriteStringList(kUpdateList, updateList);
         configuration.WriteString(QStringLiteral("Security\\CatalogLastUpdateDate"),
                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-        configuration.WriteSeal(QStringLiteral("Security"), QStringLiteral("Security\\Pruefsumme"));
+        SealSecuritySection(configuration);
     });
 }

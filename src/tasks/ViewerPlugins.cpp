@@ -71,11 +71,6 @@ PluginList ReadPluginList(IZavConfigNat &configuration)
     return list;
 }
 
-void SealSecurity(IZavConfigNat &configuration)
-{
-    configuration.WriteSeal(QStringLiteral("Security"), QStringLiteral("Security\\Pruefsumme"));
-}
-
 // The CRC-32 of an existing plugin file; false when there is no file at path. A file
 // that is there but cannot be read raises: a PluginID written for it would be wrong,
 // and keeping the old one would leave a registration that no longer fits the file.
@@ -138,8 +133,25 @@ bool IsPluginArchive(const QString &relativePath)
         && !lower.endsWith(QLatin1String("_translations.jar"));
 }
 
+void SealSecuritySection(IZavConfigNat &configuration)
+{
+    configuration.WriteSeal(QStringLiteral("Security"), QStringLiteral("Security\\Pruefsumme"));
+}
+
 void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFolder, const QString &stagingFolder,
                            const QStringList &stagedFiles)
+{
+    // The seal covers the whole section and costs as much as reading the document, so
+    // it is renewed once after the last change rather than after each: the document
+    // reaches the disk only when the bracket closes, and what it holds then is the same.
+    InUpdateBracket(configuration, [&] {
+        if (RenewViewerPluginRegistrations(configuration, hostFolder, stagingFolder, stagedFiles))
+            SealSecuritySection(configuration);
+    });
+}
+
+bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString &hostFolder,
+                                    const QString &stagingFolder, const QStringList &stagedFiles)
 {
     const PluginList registered = ReadPluginList(configuration);
     // A plugin without a name is no registered plugin, whatever Count claims: a staged
@@ -148,55 +160,50 @@ void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFold
         return name.isEmpty() ? -1 : registered.IndexOf(name);
     };
     if (registered.names.isEmpty())
-        return; // nothing registered: nothing to renew
+        return false; // nothing registered: nothing to renew
     const QString host = ExcludeTrailingSeparators(hostFolder);
     const QString staging = ExcludeTrailingSeparators(stagingFolder);
 
-    InUpdateBracket(configuration, [&] {
-        // The seal covers the whole section, so it is renewed once after the last
-        // change rather than after each: the document reaches the disk only when the
-        // caller's bracket closes, and what it holds then is the same. A failure part
-        // way still leaves the changes made so far sealed.
-        bool changed = false;
-        try {
-            for (const QString &relative : stagedFiles) {
-                QString pluginName;
-                if (IsPluginArchive(relative)) {
-                    QStringList names;
-                    QStringList values;
-                    TIntList types;
-                    if (ReadPluginInfo(staging + QLatin1Char('/') + relative, names, values, true, types)) {
-                        const qsizetype at = names.indexOf(QStringLiteral("ClassicPluginName"));
-                        if (at >= 0)
-                            pluginName = values.at(at);
-                    }
-                    const int index = registeredIndex(pluginName);
-                    if (index >= 0) {
-                        WriteJavaValues(configuration, PluginKey(index + 1), names, values, types);
-                        changed = true;
-                    }
+    bool changed = false;
+    try {
+        for (const QString &relative : stagedFiles) {
+            QString pluginName;
+            if (IsPluginArchive(relative)) {
+                QStringList names;
+                QStringList values;
+                TIntList types;
+                if (ReadPluginInfo(staging + QLatin1Char('/') + relative, names, values, true, types)) {
+                    const qsizetype at = names.indexOf(QStringLiteral("ClassicPluginName"));
+                    if (at >= 0)
+                        pluginName = values.at(at);
                 }
-                if (!pluginName.isEmpty())
-                    continue; // an archive of an unregistered plugin: its file name is not tried
-                const int index = registeredIndex(RemoveFileExtension(relative, true));
-                quint32 crc = 0;
-                if (index >= 0 && PluginFileCRC32(host + QLatin1Char('/') + relative, crc)) {
-                    WritePluginId(configuration, PluginKey(index + 1), crc);
+                const int index = registeredIndex(pluginName);
+                if (index >= 0) {
+                    WriteJavaValues(configuration, PluginKey(index + 1), names, values, types);
                     changed = true;
                 }
             }
-        } catch (...) {
-            if (changed) {
-                try {
-                    SealSecurity(configuration);
-                } catch (const std::exception &) {
-                }
+            if (!pluginName.isEmpty())
+                continue; // an archive of an unregistered plugin: its file name is not tried
+            const int index = registeredIndex(RemoveFileExtension(relative, true));
+            quint32 crc = 0;
+            if (index >= 0 && PluginFileCRC32(host + QLatin1Char('/') + relative, crc)) {
+                WritePluginId(configuration, PluginKey(index + 1), crc);
+                changed = true;
             }
-            throw;
         }
-        if (changed)
-            SealSecurity(configuration);
-    });
+    } catch (...) {
+        // The document is saved when the caller's bracket closes, failure or not: what
+        // was changed until now goes to the disk sealed.
+        if (changed) {
+            try {
+                SealSecuritySection(configuration);
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    }
+    return changed;
 }
 
 QString FindPluginKey(IZavConfigNat &configuration, const QString &pluginName, bool addWhenMissing)
@@ -228,7 +235,7 @@ bool RegisterPluginFile(IZavConfigNat &configuration, const QString &pluginName,
         return false;
     InUpdateBracket(configuration, [&] {
         WritePluginId(configuration, FindPluginKey(configuration, pluginName, true), crc);
-        SealSecurity(configuration);
+        SealSecuritySection(configuration);
     });
     return true;
 }
@@ -238,6 +245,6 @@ void StoreJavaViewerPluginInfo(IZavConfigNat &configuration, const QString &plug
 {
     InUpdateBracket(configuration, [&] {
         WriteJavaValues(configuration, FindPluginKey(configuration, pluginName, true), names, values, types);
-        SealSecurity(configuration);
+        SealSecuritySection(configuration);
     });
 }

@@ -19,6 +19,9 @@ class IZavConfigNat;
 // path, so an archive in a subfolder is none.
 bool IsPluginArchive(const QString &relativePath);
 
+// Renews both seals of the section "Security" (seal key "Security\Pruefsumme").
+void SealSecuritySection(IZavConfigNat &configuration);
+
 // Renews the registration of every already registered plugin among stagedFiles (paths
 // relative to stagingFolder, copied into hostFolder): a plugin archive whose information
 // document names a registered plugin ("ClassicPluginName", with "SecurityPlugin" set)
@@ -30,6 +33,13 @@ bool IsPluginArchive(const QString &relativePath);
 // sealed.
 void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFolder, const QString &stagingFolder,
                            const QStringList &stagedFiles);
+
+// RegisterViewerPlugins without its closing reseal, for a caller that changes the
+// section further and reseals once at the end: true when a registration changed, so that
+// the section's seal is due. Must run inside a change bracket. When it fails part way,
+// the changes made so far are resealed before the failure propagates.
+bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString &hostFolder,
+                                    const QString &stagingFolder, const QStringList &stagedFiles);
 
 // The key Security\Plugin\PlugN of the plugin named pluginName (exact match; the first
 // of several). For a name not registered: the key after the last entry, and with
