@@ -76,12 +76,8 @@ void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const Q
                 sealDue = false;
             }
         } catch (...) {
-            if (sealDue) {
-                try {
-                    SealSecuritySection(configuration);
-                } catch (const std::exception &) {
-                }
-            }
+            if (sealDue)
+                SealSecuritySectionAfterFailure(configuration);
             throw;
         }
         if (sealDue)

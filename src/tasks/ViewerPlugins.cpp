@@ -138,6 +138,14 @@ void SealSecuritySection(IZavConfigNat &configuration)
     configuration.WriteSeal(QStringLiteral("Security"), QStringLiteral("Security\\Pruefsumme"));
 }
 
+void SealSecuritySectionAfterFailure(IZavConfigNat &configuration) noexcept
+{
+    try {
+        SealSecuritySection(configuration);
+    } catch (...) {
+    }
+}
+
 void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFolder, const QString &stagingFolder,
                            const QStringList &stagedFiles)
 {
@@ -195,12 +203,8 @@ bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString 
     } catch (...) {
         // The document is saved when the caller's bracket closes, failure or not: what
         // was changed until now goes to the disk sealed.
-        if (changed) {
-            try {
-                SealSecuritySection(configuration);
-            } catch (const std::exception &) {
-            }
-        }
+        if (changed)
+            SealSecuritySectionAfterFailure(configuration);
         throw;
     }
     return changed;

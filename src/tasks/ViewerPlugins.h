@@ -21,6 +21,9 @@ bool IsPluginArchive(const QString &relativePath);
 
 // Renews both seals of the section "Security" (seal key "Security\Pruefsumme").
 void SealSecuritySection(IZavConfigNat &configuration);
+// The same on a failure path, where the failure being handled must propagate: an error
+// of the seal itself is dropped.
+void SealSecuritySectionAfterFailure(IZavConfigNat &configuration) noexcept;
 
 // Renews the registration of every already registered plugin among stagedFiles (paths
 // relative to stagingFolder, copied into hostFolder): a plugin archive whose information

@@ -15,31 +15,15 @@ using testsupport::WriteBytes;
 
 namespace {
 
-class PluginInfoTest : public ::testing::Test
+class PluginInfoTest : public HostFolderTest
 {
 protected:
-    testsupport::TempFolder root;
-    QString temp = root.File(QStringLiteral("tmp"));
     QString archive = root.File(QStringLiteral("halvren_plugin_viewer.jar"));
-    testsupport::EnvGuard tmpdir{"TMPDIR", QFile::encodeName(root.File(QStringLiteral("tmp")))};
-
     QStringList names;
     QStringList values;
     TIntList types;
 
-    void SetUp() override
-    {
-        QDir().mkpath(temp);
-        ForgetTempFolder();
-    }
-    void TearDown() override { ForgetTempFolder(); }
-
     bool Read(bool securityOnly = true) { return ReadPluginInfo(archive, names, values, securityOnly, types); }
-
-    QStringList TempContent() const
-    {
-        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
 };
 
 TEST_F(PluginInfoTest, ReadsTheTypedChildrenInDocumentOrderAndLeavesNothingInTheTemporaryFolder)

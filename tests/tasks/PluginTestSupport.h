@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/TZavConfigNat.h"
+#include "platform/files/TempNames.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -149,5 +150,49 @@ inline bool SealsFit(const QString &path)
     TZavConfigNat reader;
     return reader.LoadFromFile(path, false) && SealsFit(reader);
 }
+
+// The same bytes compressed as gzip does.
+inline QByteArray Gzip(const QByteArray &data)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A host folder with the configuration document's path, a staging folder beside it, and
+// a temporary folder of the test's own (TMPDIR), so that a test can tell that nothing was
+// left there.
+class HostFolderTest : public ::testing::Test
+{
+protected:
+    testsupport::TempFolder root;
+    QString host = root.File(QStringLiteral("host"));
+    QString stage = root.File(QStringLiteral("stage"));
+    QString temp = root.File(QStringLiteral("tmp"));
+    QString document = host + QStringLiteral("/Zav.hvk");
+    testsupport::EnvGuard tmpdir{"TMPDIR", QFile::encodeName(root.File(QStringLiteral("tmp")))};
+
+    void SetUp() override
+    {
+        QDir().mkpath(temp);
+        QDir().mkpath(host);
+        QDir().mkpath(stage);
+        ForgetTempFolder();
+    }
+    void TearDown() override { ForgetTempFolder(); }
+
+    QStringList TempContent() const
+    {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
 
 } // namespace plugintest

@@ -2,7 +2,6 @@
 // plugin registration it drives, and documents it must leave alone.
 #include "app/RecordingReporter.h"
 #include "config/TZavConfigExe.h"
-#include "platform/files/TempNames.h"
 #include "tasks/PluginTestSupport.h"
 #include "tasks/RefreshConfiguration.h"
 #include "tasks/UpdateState.h"
@@ -10,7 +9,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <zlib.h>
 
 using namespace plugintest;
 using testsupport::ReadBytes;
@@ -30,43 +28,19 @@ QStringList StoredUpdateList(const QString &document)
     return list;
 }
 
-QByteArray Gzip(const QByteArray &data)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-class RefreshConfigurationTest : public ::testing::Test
+class RefreshConfigurationTest : public HostFolderTest
 {
 protected:
-    testsupport::TempFolder root;
-    QString host = root.File(QStringLiteral("host"));
-    QString stage = root.File(QStringLiteral("stage"));
-    QString document = host + QStringLiteral("/Zav.hvk");
-    testsupport::EnvGuard tmpdir{"TMPDIR", QFile::encodeName(root.File(QStringLiteral("tmp")))};
     UpdateState state;
     RecordingReporter reporter;
 
     void SetUp() override
     {
-        QDir().mkpath(root.File(QStringLiteral("tmp")));
-        QDir().mkpath(host);
-        QDir().mkpath(stage);
-        ForgetTempFolder();
+        HostFolderTest::SetUp();
         state.HostProgram = host + QStringLiteral("/catalog");
         state.StagingFolder = stage;
         state.ConfigurationFile = document;
     }
-    void TearDown() override { ForgetTempFolder(); }
 
     void Refresh(const QStringList &staged, bool recordUpdate) { RefreshConfiguration(state, reporter, staged, recordUpdate); }
 };
@@ -130,7 +104,7 @@ TEST_F(RefreshConfigurationTest, RecordingTheUpdateKeepsEveryOtherKeyAndCommentA
     EXPECT_TRUE(ReadBytes(document).contains("<!-- settings of the catalogue -->"));
     EXPECT_EQ(ReadBytes(host + QStringLiteral("/Zav.~hvk")), before);
     EXPECT_TRUE(SealsFit(document));
-    EXPECT_EQ(QDir(root.File(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(TempContent(), QStringList());
 }
 
 TEST_F(RefreshConfigurationTest, WithoutTheRecordOnlyThePluginsAreRenewed)

@@ -136,19 +136,7 @@ TEST_F(RefreshEndToEnd, AMissingDocumentIsCreatedAndACompressedOneIsWrittenBackP
     EXPECT_EQ(UpdateList(), QStringList{"3"});
     EXPECT_EQ(QxConfig({"verify", document, "Security"}), 0);
 
-    // gzip -c of a document, written here by zlib.
-    const QByteArray plain = HostDocument({});
-    QByteArray compressed(int(compressBound(uLong(plain.size()))) + 64, '\0');
-    z_stream stream{};
-    ASSERT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    stream.avail_in = uInt(plain.size());
-    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
-    stream.avail_out = uInt(compressed.size());
-    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    compressed.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    WriteBytes(document, compressed);
+    WriteBytes(document, Gzip(HostDocument({})));
     StageUpdater();
     WriteRefreshJob(QStringLiteral("4"));
 

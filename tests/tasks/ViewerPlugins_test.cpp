@@ -1,7 +1,6 @@
 // Viewer plugin registration against real documents, staged files and plugin archives.
 #include "common/HVException.h"
 #include "config/TZavConfigExe.h"
-#include "platform/files/TempNames.h"
 #include "tasks/ConfigUpdateBracket.h"
 #include "tasks/PluginTestSupport.h"
 #include "tasks/ViewerPlugins.h"
@@ -20,23 +19,9 @@ QString PluginKey(int n, const char *child)
     return QStringLiteral("Security\\Plugin\\Plug%1\\%2").arg(n).arg(QLatin1String(child));
 }
 
-class ViewerPluginsTest : public ::testing::Test
+class ViewerPluginsTest : public HostFolderTest
 {
 protected:
-    testsupport::TempFolder root;
-    QString host = root.File(QStringLiteral("host"));
-    QString stage = root.File(QStringLiteral("stage"));
-    QString document = host + QStringLiteral("/Zav.hvk");
-    testsupport::EnvGuard tmpdir{"TMPDIR", QFile::encodeName(root.File(QStringLiteral("tmp")))};
-
-    void SetUp() override
-    {
-        QDir().mkpath(root.File(QStringLiteral("tmp")));
-        QDir().mkpath(stage);
-        ForgetTempFolder();
-    }
-    void TearDown() override { ForgetTempFolder(); }
-
     // A staged file as it is after the copy step: in the staging and in the host folder.
     void StageFile(const QString &relative, const QByteArray &bytes)
     {
