@@ -156,6 +156,11 @@ int main(int argc, char **argv)
     Print("refresh without update record", Measure([&] { RefreshConfiguration(state, reporter, staged, false); }), floor);
 
     std::printf("parts:\n");
+    Print("  refresh with update record, nothing staged", Measure([&] {
+              state.UpdateNumber = QStringLiteral("201");
+              RefreshConfiguration(state, reporter, {}, true);
+          }),
+          floor);
     Print("  CRC-32 of the staged plugin files", Measure([&] {
               for (const QString &name : std::as_const(staged))
                   (void)FileCRC32(host + '/' + name);
