@@ -1,12 +1,12 @@
 // Viewer plugin registration against real documents, staged files and plugin archives.
 #include "common/HVException.h"
+#include "support/OtherProcess.h"
 #include "config/TZavConfigExe.h"
 #include "tasks/ConfigUpdateBracket.h"
 #include "tasks/PluginTestSupport.h"
 #include "tasks/ViewerPlugins.h"
 
 #include <QDir>
-#include <QProcess>
 
 using namespace plugintest;
 using testsupport::ReadBytes;
@@ -274,19 +274,17 @@ TEST_F(ViewerPluginsTest, APluginFileThatCannotBeReadRaisesAndTheEarlierChangesS
     WriteBytes(document, HostDocument({"A", "B"}));
     StageFile(QStringLiteral("A.dll"), "library a");
     StageFile(QStringLiteral("B.dll"), "library b");
-    QProcess holder;
-    holder.start(testsupport::HelperProgram(QStringLiteral("lock_holder")), {host + QStringLiteral("/B.dll"), "exclusive"});
-    ASSERT_TRUE(holder.waitForReadyRead(30000));
-    ASSERT_EQ(holder.readAll().trimmed(), "locked");
-
     QString error;
-    try {
-        Register({QStringLiteral("A.dll"), QStringLiteral("B.dll")});
-    } catch (const HVException &e) {
-        error = e.WideMessage();
+    {
+        const auto holder = testsupport::OtherProcess::HoldingLock(host + QStringLiteral("/B.dll"),
+                                                                   testsupport::OtherProcess::Exclusive);
+        ASSERT_TRUE(holder->Ready());
+        try {
+            Register({QStringLiteral("A.dll"), QStringLiteral("B.dll")});
+        } catch (const HVException &e) {
+            error = e.WideMessage();
+        }
     }
-    holder.closeWriteChannel();
-    holder.waitForFinished();
 
     EXPECT_EQ(error, QStringLiteral("Datei %1/B.dll kann nicht geöffnet werden").arg(host));
     const QMap<QString, QString> keys = KeySnapshot(document);
