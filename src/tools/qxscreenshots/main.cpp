@@ -11,6 +11,7 @@
 #include "ui/controls/THVTitle.h"
 #include "ui/dialogs/ModalDialogHook.h"
 #include "ui/dialogs/ShowMessageDialog.h"
+#include "ui/dialogs/TFormHVErrorDetails.h"
 #include "ui/dialogs/THVCustomTaskDialog.h"
 #include "ui/dialogs/THVTaskDialog.h"
 
@@ -23,7 +24,7 @@
 namespace {
 
 // Pictures the tool takes; fewer written files mean a failure.
-constexpr int kShotCount = 12;
+constexpr int kShotCount = 13;
 QString g_folder;
 QStringList g_written;
 
@@ -153,6 +154,19 @@ void TaskDialog()
     });
 }
 
+void ErrorDetails()
+{
+    SetErrorDetailsHook([](TFormHVErrorDetails &window) {
+        QCoreApplication::processEvents();
+        Save(window, QStringLiteral("error-details"));
+        window.close();
+    });
+    ShowErrorDetails({QStringLiteral("Zeile 12, Spalte 8: Ende-Tag \"Plugin\" erwartet"),
+                      QStringLiteral("Zeile 40: unbekanntes Zeichen '&'"), QStringLiteral("/opt/katalog/Zav.hvk")},
+                     QStringLiteral("/opt/katalog"), QStringLiteral("Zav.log"), QString());
+    SetErrorDetailsHook({});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,6 +184,7 @@ int main(int argc, char **argv)
     MainWindow();
     MessageDialogs();
     TaskDialog();
+    ErrorDetails();
     QTextStream out(stdout);
     for (const QString &path : g_written)
         out << path << "\n";
