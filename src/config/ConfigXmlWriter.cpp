@@ -1,5 +1,7 @@
 #include "config/ConfigXmlWriter.h"
 
+#include "config/ConfigTextEncoding.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -7,38 +9,6 @@
 namespace {
 
 enum class Context { Text, Attribute, Raw };
-
-// Length of a valid UTF-8 sequence at p (at most n bytes left), or 0 when invalid.
-size_t ValidUtf8Length(const unsigned char *p, size_t n)
-{
-    const unsigned char c = p[0];
-    size_t len;
-    unsigned int cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < len)
-        return 0;
-    for (size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-        return 0;
-    return len;
-}
 
 // Bytes that need a look: controls, markup characters and every non-ASCII byte.
 struct SpecialTable
@@ -78,7 +48,7 @@ void AppendEscaped(std::string &out, const char *s, Context context)
             break;
         const unsigned char c = *p;
         if (c >= 0x80) {
-            const size_t len = ValidUtf8Length(p, size_t(end - p));
+            const size_t len = Utf8SequenceLength(p, size_t(end - p));
             if (len == 0) {
                 out.append("\xEF\xBF\xBD");
                 ++p;

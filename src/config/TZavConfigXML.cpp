@@ -1,16 +1,20 @@
 #include "config/TZavConfigXML.h"
 
+#include "common/FormatText.h"
 #include "common/HVException.h"
 #include "config/ConfigDecompress.h"
-#include "config/ConfigFileSupport.h"
 #include "config/ConfigHooks.h"
+#include "config/ConfigTextEncoding.h"
 #include "config/ConfigValueCodec.h"
 #include "config/ConfigXmlWriter.h"
 #include "config/OpenSharedFile.h"
+#include "platform/files/FileChanges.h"
+#include "platform/files/FileEntry.h"
+#include "platform/files/FileQueries.h"
+#include "platform/files/PathText.h"
 #include "text/translation/Translation.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,10 +68,9 @@ bool IsLineBreakText(const pugi::xml_node &node)
     return node.type() == pugi::node_pcdata && std::strcmp(node.value(), "\n") == 0;
 }
 
-QString FileNameWithoutFolder(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
+// The permission bit that stands for the Windows read-only attribute: cleared, the
+// document is read-only even for the administrator.
+constexpr int kOwnerWriteBit = 0200;
 
 } // namespace
 
@@ -93,14 +96,19 @@ void TZavConfigXML::LoadFromFile(const QString &fileName)
 
 void TZavConfigXML::WriteSkeletonIfMissing()
 {
-    if (QFileInfo::exists(m_fileName))
+    // Something other than a file at the name fails when it is read. A link that leads
+    // nowhere counts as missing: the save of the skeleton refuses it with a clear error
+    // instead of creating a file where the link points.
+    if (QueryFileEntry(m_fileName).kind != SystemEntryKind::Missing)
         return;
     static const char kSkeleton[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                     "<HALVREN Version=\"1.1\">\r\n"
                                     "</HALVREN>\r\n";
-    CreateConfigFolders(m_fileName);
-    ReplaceSharedFile(m_fileName, std::string(kSkeleton));
-    m_loadTimeMs = QFileInfo(m_fileName).lastModified().toMSecsSinceEpoch();
+    const QString folder = ExtractFileDir(m_fileName);
+    if (!folder.isEmpty() && !ForceFolders(folder))
+        throw HVException(folder);
+    ReplaceSharedFile(m_fileName, QByteArrayView(kSkeleton, qsizetype(sizeof(kSkeleton) - 1)));
+    m_loadTimeMs = QueryFileEntry(m_fileName).lastWrite.toMSecsSinceEpoch();
 }
 
 void TZavConfigXML::Reload()
@@ -127,9 +135,16 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
             return;
 
         m_tree.reset();
+        m_buffer.clear();
+        QString encodingError;
+        if (!ConvertConfigToUtf8(bytes, encodingError))
+            m_errors.append(encodingError);
+    }
+    if (m_errors.isEmpty()) {
         m_buffer = std::move(bytes);
         auto tree = std::make_unique<pugi::xml_document>();
-        const pugi::xml_parse_result result = tree->load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), kParseOptions);
+        const pugi::xml_parse_result result =
+            tree->load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), kParseOptions, pugi::encoding_utf8);
         if (!result) {
             m_errors.append(QStringLiteral("%1 (Byte %2)").arg(QString::fromUtf8(result.description())).arg(result.offset));
         } else {
@@ -175,7 +190,7 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
     m_tree.reset();
     if (m_showErrors)
         ShowConfigParseErrors(m_errors + QStringList{m_fileName});
-    throw HVException(TranslateText("!!Fehler in Datei:") + QLatin1Char(' ') + FileNameWithoutFolder(m_fileName));
+    throw HVException(TranslateText("!!Fehler in Datei:") + QLatin1Char(' ') + ExtractFileName(m_fileName));
 }
 
 std::string TZavConfigXML::SerializedContent() const
@@ -185,25 +200,33 @@ std::string TZavConfigXML::SerializedContent() const
 
 bool TZavConfigXML::IsReadOnly() const
 {
-    const QFileInfo info(m_fileName);
-    if (!info.exists())
-        return true;
-    return !(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable();
+    const FileEntry entry = QueryFileEntry(m_fileName);
+    if (!entry.IsFile())
+        return true; // the attributes cannot be read
+    return !(entry.permissions & kOwnerWriteBit) || !IsFileWritable(m_fileName);
 }
 
 void TZavConfigXML::Save()
 {
-    if (IsReadOnly())
-        return;
     // Without a tree there is nothing to write; the file keeps its content.
     if (!m_tree)
         return;
+    // A read-only document is skipped without a word. A document that vanished is no
+    // read-only one: its save fails below, so that no change lives on in memory only.
+    const bool fileThere = QueryFileEntry(m_fileName).IsFile();
+    if (fileThere && IsReadOnly())
+        return;
+    const bool keepsBackup = ExtractFileExt(m_fileName).compare(QStringLiteral(".hvk"), Qt::CaseInsensitive) == 0;
+    // The backup copies the file being replaced; without that file the save fails as
+    // the copy would.
+    if (keepsBackup && !fileThere)
+        throw HVException(FormatText(QStringLiteral("Datei %s kann nicht geöffnet werden"), {m_fileName}));
+    const QString folder = ExtractFileDir(m_fileName);
+    if (!FolderExists(folder.isEmpty() ? QStringLiteral(".") : folder))
+        throw HVException(m_fileName);
     const std::string content = SerializeConfigDocument(*m_tree, size_t(m_buffer.size()));
-    const QString suffix = QFileInfo(m_fileName).suffix();
-    QString backup;
-    if (suffix.compare(QStringLiteral("hvk"), Qt::CaseInsensitive) == 0)
-        backup = m_fileName.left(m_fileName.size() - suffix.size()) + QStringLiteral("~hvk");
-    ReplaceSharedFile(m_fileName, content, backup);
+    ReplaceSharedFile(m_fileName, QByteArrayView(content.data(), qsizetype(content.size())),
+                      keepsBackup ? QStringLiteral(".~hvk") : QString());
 }
 
 void TZavConfigXML::SaveUnlessBracket()
@@ -399,7 +422,9 @@ QString TZavConfigXML::ElementText(const pugi::xml_node &element) const
 
 void TZavConfigXML::SetElementText(pugi::xml_node element, const QString &text)
 {
-    const std::string value = ToUtf8(text);
+    // U+0000 cannot stand in an XML document, and everything after it would be lost
+    // in the tree's C strings: only the character itself is dropped.
+    const std::string value = ToUtf8(text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text);
     pugi::xml_node first = element.first_child();
     if (first && first.type() == pugi::node_pcdata) {
         if (value != first.value())
@@ -507,7 +532,8 @@ void TZavConfigXML::WriteRawData(const QString &key, int valueType, const QStrin
 QString TZavConfigXML::ReadValue(const QString &key, const QString &name)
 {
     const pugi::xml_node element = FindElement(key, true);
-    if (!element)
+    // No attribute name holds U+0000; cut at it, the name would read another attribute.
+    if (!element || name.contains(QChar(0)))
         return QString();
     return FromUtf8(element.attribute(ToUtf8(name).c_str()).value());
 }

@@ -1,18 +1,15 @@
 #include "text/ini/TBigIniFile.h"
 
 #include "common/HVException.h"
+#include "platform/files/FileContents.h"
 #include "platform/files/TextFileEncoding.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/SystemError.h"
-#include "platform/system/SystemFile.h"
 #include "text/ini/IniConvert.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -86,30 +83,13 @@ void TBigIniFile::LoadFile(const QString &fileName)
     // folder means "no document"; a file that exists but cannot be read (no
     // permission, locked by a writer, a folder, a pipe or device) is a clear error
     // rather than an empty document.
-    SystemFile file;
+    QByteArray data;
     int error = 0;
-    if (!file.Open(fileName, SystemFile::Mode::Read, &error)) {
+    if (!ReadFileContents(fileName, data, &error)) {
         if (error == int(SystemErrorCode::FileNotFound) || error == int(SystemErrorCode::PathNotFound))
             return;
         throw HVException(CannotOpenFileMessage(fileName));
     }
-    // One read of the whole size (a file that grew meanwhile is read on to its end),
-    // not a mapping: a file cut short by another program must not crash the reader.
-    const qint64 size = file.Size();
-    if (size < 0 || size >= qint64(std::numeric_limits<qsizetype>::max() / 2))
-        throw HVException(CannotOpenFileMessage(fileName));
-    QByteArray data(qsizetype(size), Qt::Uninitialized);
-    const qint64 got = file.Read(data.data(), size);
-    if (got < 0)
-        throw HVException(CannotOpenFileMessage(fileName));
-    data.truncate(qsizetype(got));
-    if (got == size) {
-        QByteArray rest;
-        if (!file.ReadAll(rest))
-            throw HVException(CannotOpenFileMessage(fileName));
-        data += rest;
-    }
-    file.Close();
     ParseText(data);
     DropDuplicateSections();
 }
@@ -391,11 +371,10 @@ void TBigIniFile::FlushFile()
         m_changed = false;
         return;
     }
-    // Written to a new file beside the old one and renamed over it, so a failed or
-    // interrupted write never leaves a truncated document behind.
-    QSaveFile file(m_fileName);
-    const QByteArray bytes = DocumentBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The crash-safe save: a failed or interrupted write never leaves a truncated
+    // document behind, and a failure is reported, not taken for success.
+    QString error;
+    if (!SaveFileContents(m_fileName, DocumentBytes(), FileSaveOptions(), &error))
         throw HVException(CannotCreateFileMessage(m_fileName));
     m_changed = false;
 }

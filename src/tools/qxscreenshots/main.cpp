@@ -3,6 +3,8 @@
 //   qxscreenshots [output folder]     (default: build/screenshots next to build/bin)
 #include "app/TFormQXUpdater.h"
 #include "common/HVException.h"
+#include "platform/files/FileChanges.h"
+#include "platform/files/PathText.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QTextStream>
 #include <functional>
 
@@ -159,9 +160,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("QUORVEX Update"));
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                        : QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
-    if (!QDir().mkpath(g_folder)) {
+    // Default: build/screenshots beside build/bin, where the program sits.
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : ExtractFileDir(GetOwnFolder()) + QStringLiteral("/screenshots");
+    if (g_folder.isEmpty() || !ForceFolders(g_folder)) {
         QTextStream(stderr) << "cannot create " << g_folder << "\n";
         return 1;
     }

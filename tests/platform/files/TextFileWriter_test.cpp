@@ -3,6 +3,7 @@
 #include "platform/files/TextFileWriter.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using testsupport::ReadBytes;
@@ -130,6 +131,44 @@ TEST(TUnicodeFileWriter, AppendingDoesNotShareTheFileReadingSharesWithReaders)
     writer.WriteLine("more");
     writer.Close();
     EXPECT_EQ(ReadBytes(path), QByteArray("line\nmore\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TUnicodeFileWriter, CreatesTheFoldersOfAPathWrittenWithBackslashes)
+{
+    TempFolder folder;
+    TUnicodeFileWriter writer(folder.Path() + QStringLiteral("\\sub\\deeper\\log.txt"), true, true, false, false);
+    writer.WriteLine(QStringLiteral("x"));
+    writer.Close();
+    EXPECT_EQ(ReadBytes(folder.File("sub/deeper/log.txt")), "\xEF\xBB\xBFx\r\n");
+}
+
+TEST(TUnicodeFileWriter, NeverWritesThroughALinkAtTheName)
+{
+    TempFolder folder;
+    const QString victim = folder.File("victim.txt");
+    WriteBytes(victim, "precious");
+    const QString missing = folder.File("missing.txt");
+    ASSERT_TRUE(QFile::link(victim, folder.File("to-victim.txt")));
+    ASSERT_TRUE(QFile::link(missing, folder.File("dangling.txt")));
+    const struct {
+        const char *name;
+        const char *path;
+        bool append;
+    } cases[] = {
+        {"append to a link", "to-victim.txt", true},
+        {"replace through a link", "to-victim.txt", false},
+        {"append creating through a dangling link", "dangling.txt", true},
+        {"create through a dangling link", "dangling.txt", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_THROW(TUnicodeFileWriter(folder.File(c.path), true, true, false, c.append), HVException) << c.name;
+        EXPECT_EQ(ReadBytes(victim), "precious") << c.name;
+        EXPECT_FALSE(QFile::exists(missing)) << c.name;
+    }
 }
 
 } // namespace
