@@ -3,7 +3,6 @@
 #include "common/FormatText.h"
 #include "common/HVException.h"
 #include "config/ConfigHooks.h"
-#include "platform/files/FileContents.h"
 #include "platform/files/FileQueries.h"
 #include "platform/files/PathText.h"
 #include "text/translation/Translation.h"
@@ -60,7 +59,7 @@ QByteArray ReadSharedFile(const QString &fileName)
     return bytes;
 }
 
-void ReplaceSharedFile(const QString &fileName, QByteArrayView content, const QString &backupExtension)
+void ReplaceSharedFile(const QString &fileName, const FileContentProducer &content, const QString &backupExtension)
 {
     FileSaveOptions options;
     // Update access: the exclusive lock on the existing document without emptying it.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/files/FileContents.h"
 #include "platform/system/SystemFile.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 // Opening configuration documents while other programs may hold them. Read access
@@ -28,4 +28,5 @@ QByteArray ReadSharedFile(const QString &fileName);
 // backupExtension is given, the previous content stays in the file of that extension
 // (".~hvk"). A failure raises "Datei %s konnte nicht gespeichert werden" with the
 // failed step, and leaves the previous file as it was.
-void ReplaceSharedFile(const QString &fileName, QByteArrayView content, const QString &backupExtension = QString());
+void ReplaceSharedFile(const QString &fileName, const FileContentProducer &content,
+                       const QString &backupExtension = QString());

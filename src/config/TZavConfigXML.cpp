@@ -15,6 +15,7 @@
 #include "text/translation/Translation.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,7 +108,7 @@ void TZavConfigXML::WriteSkeletonIfMissing()
     const QString folder = ExtractFileDir(m_fileName);
     if (!folder.isEmpty() && !ForceFolders(folder))
         throw HVException(folder);
-    ReplaceSharedFile(m_fileName, QByteArrayView(kSkeleton, qsizetype(sizeof(kSkeleton) - 1)));
+    ReplaceSharedFile(m_fileName, [](const FileContentWriter &write) { return write(kSkeleton, qint64(sizeof(kSkeleton) - 1)); });
     m_loadTimeMs = QueryFileEntry(m_fileName).lastWrite.toMSecsSinceEpoch();
 }
 
@@ -193,9 +194,9 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
     throw HVException(TranslateText("!!Fehler in Datei:") + QLatin1Char(' ') + ExtractFileName(m_fileName));
 }
 
-std::string TZavConfigXML::SerializedContent() const
+QByteArray TZavConfigXML::SerializedContent() const
 {
-    return m_tree ? SerializeConfigDocument(*m_tree, size_t(m_buffer.size())) : std::string();
+    return m_tree ? SerializeConfigDocument(*m_tree, size_t(m_buffer.size())) : QByteArray();
 }
 
 bool TZavConfigXML::IsReadOnly() const
@@ -224,9 +225,14 @@ void TZavConfigXML::Save()
     const QString folder = ExtractFileDir(m_fileName);
     if (!FolderExists(folder.isEmpty() ? QStringLiteral(".") : folder))
         throw HVException(m_fileName);
-    const std::string content = SerializeConfigDocument(*m_tree, size_t(m_buffer.size()));
-    ReplaceSharedFile(m_fileName, QByteArrayView(content.data(), qsizetype(content.size())),
-                      keepsBackup ? QStringLiteral(".~hvk") : QString());
+    // The file form goes to the disk as it is made, never held whole in memory.
+    const pugi::xml_document &tree = *m_tree;
+    ReplaceSharedFile(
+        m_fileName,
+        [&tree](const FileContentWriter &write) {
+            return SerializeConfigDocument(tree, [&write](const char *data, size_t size) { return write(data, qint64(size)); });
+        },
+        keepsBackup ? QStringLiteral(".~hvk") : QString());
 }
 
 void TZavConfigXML::SaveUnlessBracket()
@@ -278,17 +284,24 @@ void TZavConfigXML::TreeChanged()
 TZavConfigXML::Parts TZavConfigXML::SplitKey(const QString &key) const
 {
     Parts parts;
+    parts.names.reserve(8);
     parts.names.emplace_back(kRootName);
-    const QByteArray utf8 = key.toUtf8();
-    const char *p = utf8.constData();
-    const char *end = p + utf8.size();
-    while (p < end) {
-        const char *start = p;
-        while (p < end && *p != '\\' && *p != '/')
-            ++p;
-        if (p > start)
-            parts.names.emplace_back(start, size_t(p - start));
-        ++p;
+    // Keys are ASCII nearly always: split the characters directly, without a UTF-8 copy.
+    const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    QByteArray utf8;
+    if (!ascii)
+        utf8 = key.toUtf8();
+    const qsizetype size = ascii ? key.size() : utf8.size();
+    auto at = [&](qsizetype i) { return ascii ? char(key[i].unicode()) : utf8[i]; };
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype start = i;
+        std::string name;
+        while (i < size && at(i) != '\\' && at(i) != '/')
+            name.push_back(at(i++));
+        if (i > start)
+            parts.names.push_back(std::move(name));
+        ++i;
     }
     return parts;
 }
@@ -316,10 +329,8 @@ void TZavConfigXML::CheckKeyForWrite(const QString &key, const Parts &parts) con
 pugi::xml_node TZavConfigXML::FindChild(pugi::xml_node parent, const std::string &name)
 {
     const auto indexed = m_childIndex.find(parent.internal_object());
-    if (indexed != m_childIndex.end()) {
-        const auto hit = indexed->second.find(name);
-        return hit == indexed->second.end() ? pugi::xml_node() : hit->second;
-    }
+    if (indexed != m_childIndex.end())
+        return FindIndexedChild(indexed->second, name);
     int seen = 0;
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
@@ -332,12 +343,32 @@ pugi::xml_node TZavConfigXML::FindChild(pugi::xml_node parent, const std::string
     if (seen <= kLinearChildSearch)
         return pugi::xml_node();
     // Many children: index them once (first element of each name wins).
-    auto &index = m_childIndex[parent.internal_object()];
+    ChildIndex &index = m_childIndex[parent.internal_object()];
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            index.emplace(child.name(), child);
-    const auto hit = index.find(name);
-    return hit == index.end() ? pugi::xml_node() : hit->second;
+        if (child.type() == pugi::node_element && !index.byName.emplace(child.name(), child).second)
+            index.namesUnique = false;
+    return FindIndexedChild(index, name);
+}
+
+pugi::xml_node TZavConfigXML::FindIndexedChild(ChildIndex &index, const std::string &name)
+{
+    // The elements beside the one found last come first: reading the keys of a section
+    // one after another then touches neighbouring memory only, instead of a hash table
+    // spread over megabytes, so the time per key does not grow with the section. Valid
+    // only where no name repeats, since a repeated name means its first element.
+    if (index.namesUnique && index.lastFound) {
+        for (const bool forward : {true, false}) {
+            pugi::xml_node n = forward ? index.lastFound.next_sibling() : index.lastFound.previous_sibling();
+            while (n && n.type() != pugi::node_element)
+                n = forward ? n.next_sibling() : n.previous_sibling();
+            if (n && name == n.name())
+                return index.lastFound = n;
+        }
+    }
+    const auto hit = index.byName.find(name);
+    if (hit == index.byName.end())
+        return pugi::xml_node();
+    return index.lastFound = hit->second;
 }
 
 pugi::xml_node TZavConfigXML::FindElement(const QString &key, bool refresh)

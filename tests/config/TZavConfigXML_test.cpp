@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace testsupport;
@@ -313,6 +314,48 @@ TEST_F(ConfigXmlTest, BackupCopyOnlyForHvkFiles)
     other.WriteString(QStringLiteral("A"), QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("plain.~hvk"))));
     EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("plain.xml.~hvk"))));
+}
+
+TEST_F(ConfigXmlTest, ManyChildrenOfOneParentAreFoundInAnyOrderAndTheFirstOfANameWins)
+{
+    // Enough children for the lookup by name, and one name given twice: the first
+    // element of a name is the key's, whatever was read before it.
+    QByteArray content = "<?xml version=\"1.0\"?>\r\n<HALVREN>\r\n<S>\r\n";
+    for (int i = 0; i < 40; ++i)
+        content += "<K" + QByteArray::number(i) + ">s" + QByteArray::number(i) + "</K" + QByteArray::number(i) + ">\r\n";
+    const QByteArray unique = content + "</S>\r\n</HALVREN>\r\n";
+    const QByteArray repeated = content + "<K20>ssecond</K20>\r\n</S>\r\n</HALVREN>\r\n";
+    for (const QByteArray &file : {unique, repeated}) {
+        WriteBytes(path, file);
+        TZavConfigXMLFast doc;
+        doc.LoadFromFile(path);
+        // Up, down, jumps, and the neighbour of the last element.
+        for (int i : {0, 1, 2, 39, 38, 37, 20, 21, 19, 20, 5, 39, 20, 40}) {
+            const QString expected = i < 40 ? QString::number(i) : QStringLiteral("none");
+            EXPECT_EQ(doc.ReadString(QStringLiteral("S\\K%1").arg(i), QStringLiteral("none")), expected) << i;
+        }
+        // A change drops what the lookups remembered.
+        doc.WriteString(QStringLiteral("S\\K21"), QStringLiteral("new"));
+        EXPECT_EQ(doc.ReadString(QStringLiteral("S\\K21"), QString()), QStringLiteral("new"));
+        EXPECT_EQ(doc.ReadString(QStringLiteral("S\\K22"), QString()), QStringLiteral("22"));
+    }
+}
+
+TEST_F(ConfigXmlTest, ADocumentThatIsItsBackupsSecondNameGetsABackupOfItsOwn)
+{
+    // A save stopped after its backup step can leave the document and its backup as
+    // one file with two names; the next save must part them and leave nothing else.
+    const QString backup = folder.File(QStringLiteral("Zav.~hvk"));
+    WriteBytes(path, kSkeleton);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()), 0);
+    TZavConfigXMLFast doc;
+    doc.LoadFromFile(path);
+    doc.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+    doc.WriteString(QStringLiteral("A"), QStringLiteral("2"));
+    EXPECT_TRUE(ReadBytes(path).contains("<A>s2</A>"));
+    EXPECT_TRUE(ReadBytes(backup).contains("<A>s1</A>"));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({QStringLiteral("Zav.hvk"), QStringLiteral("Zav.~hvk")}));
 }
 
 TEST_F(ConfigXmlTest, ADocumentReachedThroughALinkIsSavedInTheFileItLeadsTo)

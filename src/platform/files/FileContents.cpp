@@ -100,6 +100,11 @@ SystemFile LockBriefly(const QString &path)
     return file;
 }
 
+FileContentProducer WholeContent(QByteArrayView bytes)
+{
+    return [bytes](const FileContentWriter &write) { return write(bytes.data(), bytes.size()); };
+}
+
 // A new file beside its target, filled and flushed, that either takes the target's
 // place (Commit) or is removed again when the object goes.
 class PendingFile
@@ -118,7 +123,7 @@ public:
 
     // ownerSource: the locked old file, whose owner and permissions the new one takes;
     // none for a new file, which gets the usual permissions (0666 less the umask).
-    bool Create(const QString &target, QByteArrayView bytes, const SystemFile *ownerSource, QString *error)
+    bool Create(const QString &target, const FileContentProducer &produce, const SystemFile *ownerSource, QString *error)
     {
         // Until it takes the target's place the file is the owner's alone.
         const int permissions = ownerSource ? 0600 : 0666;
@@ -134,7 +139,9 @@ public:
             *error = StepError(QStringLiteral("create"), m_path);
             return false;
         }
-        if (!m_file.Write(bytes.data(), bytes.size()))
+        bool written = true;
+        const bool produced = produce([&](const char *data, qint64 size) { return written = written && m_file.Write(data, size); });
+        if (!written || !produced)
             return Fail(QStringLiteral("write"), m_path, error);
         if (ownerSource && !SystemCopyOwnerAndMode(ownerSource->Handle(), m_file.Handle()))
             return Fail(QStringLiteral("owner and permissions of"), m_path, error);
@@ -170,7 +177,7 @@ private:
 bool ReplaceWithNewFile(const QString &path, QByteArrayView bytes, const SystemFile &ownerSource, QString *error)
 {
     PendingFile pending;
-    return pending.Create(path, bytes, &ownerSource, error) && pending.Commit(path, error);
+    return pending.Create(path, WholeContent(bytes), &ownerSource, error) && pending.Commit(path, error);
 }
 
 // Makes the backup hold the locked file's current content. The cheap way gives the
@@ -249,6 +256,12 @@ bool ReadFileContents(const QString &path, QByteArray &bytes, int *errorCode)
 
 bool SaveFileContents(const QString &path, QByteArrayView bytes, const FileSaveOptions &options, QString *error)
 {
+    return SaveFileContents(path, WholeContent(bytes), options, error);
+}
+
+bool SaveFileContents(const QString &path, const FileContentProducer &produce, const FileSaveOptions &options,
+                      QString *error)
+{
     QString ignored;
     if (!error)
         error = &ignored;
@@ -282,7 +295,7 @@ bool SaveFileContents(const QString &path, QByteArrayView bytes, const FileSaveO
     // The new content is complete on the disk before anything else changes, so a failed
     // write leaves the file and its backup as they were.
     PendingFile pending;
-    if (!pending.Create(target, bytes, lock.IsOpen() ? &lock : nullptr, error))
+    if (!pending.Create(target, produce, lock.IsOpen() ? &lock : nullptr, error))
         return false;
     const bool backedUp = !backupPath.isEmpty() && lock.IsOpen();
     if (backedUp && !MakeBackup(target, backupPath, lock, error))

@@ -30,6 +30,13 @@ struct FileSaveOptions
     QString backupExtension;
 };
 
+// Hands the content of a save over in pieces: write(data, size) puts the next piece into
+// the new file and returns false once writing failed, after which the producer should
+// stop (its own result false). Lets a large document go to the disk without being
+// held in memory as a whole.
+using FileContentWriter = std::function<bool(const char *data, qint64 size)>;
+using FileContentProducer = std::function<bool(const FileContentWriter &write)>;
+
 // Replaces the content of the file at path with bytes so that the file names either
 // its complete old or its complete new content at every moment, also when the program
 // is killed or the machine stops:
@@ -48,3 +55,7 @@ struct FileSaveOptions
 // On failure returns false with the failed step in *error; the old file keeps its
 // content and name, no temporary file stays. Raises only what lockExisting raises.
 bool SaveFileContents(const QString &path, QByteArrayView bytes, const FileSaveOptions &options, QString *error);
+// The same with the content produced piece by piece; a producer that returns false
+// fails the save like a failed write.
+bool SaveFileContents(const QString &path, const FileContentProducer &produce, const FileSaveOptions &options,
+                      QString *error);
