@@ -67,13 +67,15 @@ bool IsValidUtf8(const QByteArray &bytes)
     const size_t n = size_t(bytes.size());
     size_t i = 0;
     while (i < n) {
-        // Documents are mostly ASCII: eight bytes at a time while no high bit is set.
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ULL)
+        // Documents are mostly ASCII: sixteen bytes at a time while no high bit is set.
+        while (i + 16 <= n) {
+            quint64 first;
+            quint64 second;
+            std::memcpy(&first, p + i, 8);
+            std::memcpy(&second, p + i + 8, 8);
+            if ((first | second) & 0x8080808080808080ULL)
                 break;
-            i += 8;
+            i += 16;
         }
         if (i >= n)
             break;

@@ -157,26 +157,21 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
                     ++roots;
             if (roots != 1)
                 m_errors.append(QStringLiteral("Das Dokument muss genau ein Wurzelelement haben"));
-            // Element depth, the root being 1; text below the deepest element does not count.
-            int depth = 1;
-            int maxDepth = 1;
-            const pugi::xml_node root = tree->document_element();
-            for (pugi::xml_node n = root; n;) {
-                if (n.type() == pugi::node_element && n.first_child()) {
-                    n = n.first_child();
-                    ++depth;
-                } else {
-                    while (n != root && !n.next_sibling()) {
-                        n = n.parent();
-                        --depth;
-                    }
-                    if (n == root)
-                        break;
-                    n = n.next_sibling();
+            // Element depth, the root being 1; text below the deepest element does not
+            // count. The library's own walk: this pass is part of every load.
+            struct DepthWalker : pugi::xml_tree_walker
+            {
+                int maxDepth = 1;
+                bool for_each(pugi::xml_node &node) override
+                {
+                    // depth() is 0 for the root's children, which are at element depth 2.
+                    if (node.type() == pugi::node_element && depth() + 2 > maxDepth)
+                        maxDepth = depth() + 2;
+                    return maxDepth <= kMaxNestingDepth;
                 }
-                if (n.type() == pugi::node_element && depth > maxDepth && (maxDepth = depth) > kMaxNestingDepth)
-                    break;
-            }
+            } walker;
+            tree->document_element().traverse(walker);
+            const int maxDepth = walker.maxDepth;
             if (maxDepth > kMaxNestingDepth)
                 m_errors.append(QStringLiteral("Elemente zu tief verschachtelt (mehr als %1 Ebenen)").arg(kMaxNestingDepth));
         }
