@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -37,46 +38,59 @@ struct Figure
     double median = 0;
     double min = 0;
     double max = 0;
+    double cpuMedian = 0; // processor time: what the work itself cost, without the
+                          // waits for a processor on a shared machine (nor for the disk)
 };
 
-Figure Summary(std::vector<double> ms)
+struct Samples
 {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+Figure Summary(Samples samples)
+{
+    std::sort(samples.wall.begin(), samples.wall.end());
+    std::sort(samples.cpu.begin(), samples.cpu.end());
+    const size_t mid = samples.wall.size() / 2;
+    return {samples.wall[mid], samples.wall.front(), samples.wall.back(), samples.cpu[mid]};
 }
 
-double TimeMs(const std::function<void()> &work)
+void Time(Samples &samples, const std::function<void()> &work)
 {
     QElapsedTimer t;
+    const std::clock_t cpu = std::clock();
     t.start();
     work();
-    return double(t.nsecsElapsed()) / 1e6;
+    samples.wall.push_back(double(t.nsecsElapsed()) / 1e6);
+    samples.cpu.push_back(double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
 }
 
 Figure Measure(int runs, const std::function<void()> &work)
 {
-    std::vector<double> ms;
+    Samples samples;
     for (int i = 0; i < runs; ++i)
-        ms.push_back(TimeMs(work));
-    return Summary(ms);
+        Time(samples, work);
+    return Summary(samples);
 }
 
 // Runs the two in turns, so that both meet the same load of a shared machine.
 std::pair<Figure, Figure> MeasureInTurns(int runs, const std::function<void()> &ours, const std::function<void()> &baseline)
 {
-    std::vector<double> a;
-    std::vector<double> b;
+    Samples a;
+    Samples b;
     for (int i = 0; i < runs; ++i) {
-        b.push_back(TimeMs(baseline));
-        a.push_back(TimeMs(ours));
+        Time(b, baseline);
+        Time(a, ours);
     }
     return {Summary(a), Summary(b)};
 }
 
 void Report(const char *what, const Figure &ours, const char *baselineName, const Figure &baseline)
 {
-    std::printf("%-22s %8.1f ms (%.1f-%.1f)   %-26s %8.1f ms (%.1f-%.1f)   ratio %.2f\n", what, ours.median, ours.min,
-                ours.max, baselineName, baseline.median, baseline.min, baseline.max, ours.median / baseline.median);
+    std::printf("%-22s %7.1f ms (%.1f-%.1f)  %-24s %7.1f ms (%.1f-%.1f)  ratio %.2f  (processor time %.1f / %.1f ms, ratio %.2f)\n",
+                what, ours.median, ours.min, ours.max, baselineName, baseline.median, baseline.min, baseline.max,
+                ours.median / baseline.median, ours.cpuMedian, baseline.cpuMedian, ours.cpuMedian / baseline.cpuMedian);
 }
 
 QByteArray GenerateDocument(int sections, int groups, int keys, int valueBytes)
@@ -155,8 +169,8 @@ void FlatReads(const QString &folder, int count, int rounds)
         for (const QString &key : std::as_const(keys))
             (void)doc.ReadString(key, QString());
     });
-    std::printf("N=%6d keys below one parent: %.3f us per key (%.3f-%.3f)\n", count, f.median * 1000 / count,
-                f.min * 1000 / count, f.max * 1000 / count);
+    std::printf("N=%6d keys below one parent: %.3f us per key (%.3f-%.3f), processor time %.3f us per key\n", count,
+                f.median * 1000 / count, f.min * 1000 / count, f.max * 1000 / count, f.cpuMedian * 1000 / count);
 }
 
 } // namespace
@@ -224,8 +238,9 @@ int main(int argc, char **argv)
         for (const QString &key : std::as_const(keys))
             (void)config.ReadString(key, QString());
     });
-    std::printf("read all %lld keys    %8.1f ms (%.1f-%.1f), %.2f us per key\n", (long long)keys.size(), readAll.median,
-                readAll.min, readAll.max, readAll.median * 1000 / keys.size());
+    std::printf("read all %lld keys    %7.1f ms (%.1f-%.1f), %.2f us per key (processor time %.2f us)\n",
+                (long long)keys.size(), readAll.median, readAll.min, readAll.max, readAll.median * 1000 / keys.size(),
+                readAll.cpuMedian * 1000 / keys.size());
 
     // N keys below one parent: time per key should not grow with N.
     for (int count : {1000, 10000, 100000})
