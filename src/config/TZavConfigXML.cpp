@@ -108,7 +108,8 @@ void TZavConfigXML::WriteSkeletonIfMissing()
     const QString folder = ExtractFileDir(m_fileName);
     if (!folder.isEmpty() && !ForceFolders(folder))
         throw HVException(folder);
-    ReplaceSharedFile(m_fileName, [](const FileContentWriter &write) { return write(kSkeleton, qint64(sizeof(kSkeleton) - 1)); });
+    ReplaceSharedFile(m_fileName,
+                      [](const FileContentWriter &write) { return write(kSkeleton, qint64(sizeof(kSkeleton) - 1)); });
     m_loadTimeMs = QueryFileEntry(m_fileName).lastWrite.toMSecsSinceEpoch();
 }
 
@@ -225,7 +226,8 @@ void TZavConfigXML::Save()
     ReplaceSharedFile(
         m_fileName,
         [&tree](const FileContentWriter &write) {
-            return SerializeConfigDocument(tree, [&write](const char *data, size_t size) { return write(data, qint64(size)); });
+            return SerializeConfigDocument(tree,
+                                           [&write](const char *data, size_t size) { return write(data, qint64(size)); });
         },
         keepsBackup ? QStringLiteral(".~hvk") : QString());
 }

@@ -6,7 +6,7 @@
 #include "platform/system/SystemFileOwner.h"
 #include "platform/system/SystemFileSystem.h"
 
-#include <QList>
+#include <QStringList>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -68,21 +68,21 @@ bool IsTempNameOf(const QString &entry, const QString &name)
 // locked now belongs to nobody any more.
 void RemoveLeftovers(const QString &target, const QString &backupPath)
 {
-    QList<SystemFolderEntry> entries;
-    if (!SystemListFolder(FolderOf(target), entries))
+    QStringList names;
+    if (!SystemListFolderNames(FolderOf(target), names))
         return;
     const QString prefix = ExtractFilePath(target);
     const QString name = ExtractFileName(target);
     const QString backupName = ExtractFileName(backupPath);
-    for (const SystemFolderEntry &entry : std::as_const(entries)) {
-        if (entry.isLink || entry.kind != SystemEntryKind::File)
+    for (const QString &entry : std::as_const(names)) {
+        if (!IsTempNameOf(entry, name) && (backupName.isEmpty() || !IsTempNameOf(entry, backupName)))
             continue;
-        if (!IsTempNameOf(entry.name, name) && (backupName.isEmpty() || !IsTempNameOf(entry.name, backupName)))
-            continue;
+        // Only a regular file is opened (no link is followed), and only a file nobody
+        // holds can be locked.
         SystemFile leftover;
-        if (leftover.Open(prefix + entry.name, SystemFile::Mode::Read, nullptr, SystemFile::Locking::Exclusive, 0666,
+        if (leftover.Open(prefix + entry, SystemFile::Mode::Read, nullptr, SystemFile::Locking::Exclusive, 0666,
                           SystemFile::Links::Refuse))
-            SystemDeleteFile(prefix + entry.name);
+            SystemDeleteFile(prefix + entry);
     }
 }
 
@@ -123,7 +123,8 @@ public:
 
     // ownerSource: the locked old file, whose owner and permissions the new one takes;
     // none for a new file, which gets the usual permissions (0666 less the umask).
-    bool Create(const QString &target, const FileContentProducer &produce, const SystemFile *ownerSource, QString *error)
+    bool Create(const QString &target, const FileContentProducer &produce, const SystemFile *ownerSource,
+                QString *error)
     {
         // Until it takes the target's place the file is the owner's alone.
         const int permissions = ownerSource ? 0600 : 0666;
@@ -140,7 +141,10 @@ public:
             return false;
         }
         bool written = true;
-        const bool produced = produce([&](const char *data, qint64 size) { return written = written && m_file.Write(data, size); });
+        const bool produced = produce([&](const char *data, qint64 size) {
+            written = written && m_file.Write(data, size);
+            return written;
+        });
         if (!written || !produced)
             return Fail(QStringLiteral("write"), m_path, error);
         if (ownerSource && !SystemCopyOwnerAndMode(ownerSource->Handle(), m_file.Handle()))

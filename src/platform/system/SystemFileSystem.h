@@ -36,6 +36,9 @@ struct SystemFolderEntry
 // The entries of folder other than "." and "..", in the order the file system
 // delivers them. False when the folder cannot be read.
 bool SystemListFolder(const QString &folder, QList<SystemFolderEntry> &entries);
+// Only the names, without looking at each entry: for callers that pick a few names out
+// of folders that may be large.
+bool SystemListFolderNames(const QString &folder, QStringList &names);
 
 bool SystemDeleteFile(const QString &path);     // a file or a link, never a folder
 bool SystemRemoveFolder(const QString &path);   // an empty folder

@@ -119,6 +119,26 @@ bool SystemListFolder(const QString &folder, QList<SystemFolderEntry> &entries)
     }
 }
 
+bool SystemListFolderNames(const QString &folder, QStringList &names)
+{
+    names.clear();
+    QByteArray native;
+    if (!Encode(folder, native))
+        return false;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(native.constData()));
+    if (!dir)
+        return Fail(errno);
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry)
+            return errno == 0 || Fail(errno);
+        const char *name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+            names.append(systemnative::DecodeName(name));
+    }
+}
+
 bool SystemDeleteFile(const QString &path)
 {
     QByteArray native;
