@@ -83,48 +83,16 @@ bool IsValidUtf8(const QByteArray &bytes)
             ++i;
             continue;
         }
-        const size_t length = Utf8SequenceLength(p + i, n - i);
+        char32_t ignored;
+        const int length = Utf8SequenceAt(p + i, qsizetype(n - i), ignored);
         if (length == 0)
             return false;
-        i += length;
+        i += size_t(length);
     }
     return true;
 }
 
 } // namespace
-
-size_t Utf8SequenceLength(const unsigned char *p, size_t n)
-{
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    size_t length;
-    unsigned int cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-        return 0;
-    return length;
-}
 
 bool ConvertConfigToUtf8(QByteArray &bytes, QString &error)
 {

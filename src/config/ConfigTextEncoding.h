@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstddef>
 
 // The character encoding of configuration documents. Documents are written in UTF-8;
 // they are read in the encoding their XML declaration names.
@@ -19,7 +18,3 @@
 // False, with bytes unchanged and the reason in error, for an encoding that is not
 // known and for bytes that are not valid in the named encoding.
 bool ConvertConfigToUtf8(QByteArray &bytes, QString &error);
-
-// Length of the valid UTF-8 sequence at p (n bytes available): shortest forms only, no
-// surrogates, nothing above U+10FFFF. 0 when the bytes there form none.
-size_t Utf8SequenceLength(const unsigned char *p, size_t n);

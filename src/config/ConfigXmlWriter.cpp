@@ -1,6 +1,6 @@
 #include "config/ConfigXmlWriter.h"
 
-#include "config/ConfigTextEncoding.h"
+#include "platform/system/CodePage.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -112,7 +112,8 @@ void AppendEscaped(Output &out, const char *s, Context context)
         const unsigned char c = *p;
         if (c >= 0x80) {
             // The NUL at the end is no continuation byte: the check stops there.
-            const size_t len = Utf8SequenceLength(p, 4);
+            char32_t ignored;
+            const size_t len = size_t(Utf8SequenceAt(p, 4, ignored));
             if (len == 0) {
                 out.Append("\xEF\xBF\xBD", 3);
                 ++p;

@@ -35,8 +35,37 @@ int Windows1252Byte(char16_t ch)
     return -1;
 }
 
-// Length of the valid UTF-8 sequence at p (at most n bytes available), or 0 when the
-// bytes there do not form one. The code point goes to cp.
+void AppendCodePoint(QString &out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        out.append(QChar(char16_t(cp)));
+    } else {
+        const char32_t v = cp - 0x10000;
+        out.append(QChar(char16_t(0xD800 + (v >> 10))));
+        out.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
+    }
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    // Eight bytes at a time: whole documents pass through here.
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 int Utf8SequenceAt(const unsigned char *p, qsizetype n, char32_t &cp)
 {
     const unsigned char b0 = p[0];
@@ -73,36 +102,6 @@ int Utf8SequenceAt(const unsigned char *p, qsizetype n, char32_t &cp)
     return len;
 }
 
-void AppendCodePoint(QString &out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out.append(QChar(char16_t(cp)));
-    } else {
-        const char32_t v = cp - 0x10000;
-        out.append(QChar(char16_t(0xD800 + (v >> 10))));
-        out.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
-    }
-}
-
-bool IsAscii(QByteArrayView bytes)
-{
-    // Eight bytes at a time: whole documents pass through here.
-    const char *p = bytes.data();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-} // namespace
 
 QString SystemCodePageToWide(QByteArrayView bytes)
 {
