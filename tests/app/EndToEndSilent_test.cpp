@@ -11,8 +11,7 @@ class EndToEndSilent : public EndToEndFixture
 protected:
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the unattended mode needs the updater to run as root";
+        QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
     }
 };

@@ -38,8 +38,7 @@ class QxUpdaterProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!testsupport::RunningAsRoot())
-            GTEST_SKIP() << "needs root: as an ordinary user the program waits for the user to answer";
+        QX_REQUIRE_ROOT("needs root: as an ordinary user the program waits for the user to answer");
     }
     TempFolder temp;
 };

@@ -69,6 +69,11 @@ bool RunningAsRoot()
     return geteuid() == 0;
 }
 
+bool RunningUnderCi()
+{
+    return qgetenv("CI") == "true";
+}
+
 int RunAsNobody(const QString &program, const QStringList &arguments, int timeoutMs, QByteArray *output)
 {
     // The build folder may sit below a folder that only root can enter (a clone in

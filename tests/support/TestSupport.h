@@ -47,6 +47,10 @@ QString HelperProgram(const QString &name);
 // True when the tests run as root (then an ordinary user is needed for some cases).
 bool RunningAsRoot();
 
+// True under continuous integration (the environment variable CI is "true"), where a
+// test that cannot do its work fails instead of being skipped.
+bool RunningUnderCi();
+
 // Runs a program as the unprivileged user 65534 through setpriv; returns its exit code,
 // or -1 when it could not be started. Only meaningful when RunningAsRoot(). A program
 // given by path runs as a copy in a world-readable temporary folder, so it must not
@@ -55,3 +59,15 @@ int RunAsNobody(const QString &program, const QStringList &arguments, int timeou
                 QByteArray *output = nullptr);
 
 } // namespace testsupport
+
+// Ends the running test (or its fixture's SetUp) when the tests do not run as root:
+// skipped on a developer's machine, failed under CI, so that a green CI run means the
+// root-only paths (the unattended mode, runs as an ordinary user) were exercised.
+#define QX_REQUIRE_ROOT(why)                                                          \
+    do {                                                                              \
+        if (!::testsupport::RunningAsRoot()) {                                        \
+            if (::testsupport::RunningUnderCi())                                      \
+                FAIL() << "needs root, and CI=true forbids skipping: " << why;        \
+            GTEST_SKIP() << why;                                                      \
+        }                                                                             \
+    } while (false)

@@ -1,8 +1,9 @@
 // The one whole-file read and the one crash-safe save, with real other processes for
 // locks and for saves that the file size limit stops half-way.
-#include "platform/TestProcesses.h"
 #include "platform/files/FileContents.h"
 #include "platform/system/SystemError.h"
+#include "support/OtherProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,7 @@ TEST(ReadFileContents, ReadsWholeFilesAndTellsWhyItCannot)
     }
 
     // A writer holding the file keeps the reader out.
-    auto writer = testprocesses::HoldLock(temp.File("big"), false);
+    auto writer = OtherProcess::HoldingLock(temp.File("big"), OtherProcess::Exclusive);
     QByteArray bytes;
     int code = 0;
     EXPECT_FALSE(ReadFileContents(temp.File("big"), bytes, &code));
@@ -100,7 +101,7 @@ TEST(SaveFileContents, AFileAnotherProcessHoldsIsLeftAloneAndTheCallerMayChooseT
     const QString path = temp.File("doc.ini");
     WriteBytes(path, "old");
     {
-        auto reader = testprocesses::HoldLock(path, true);
+        auto reader = OtherProcess::HoldingLock(path, OtherProcess::Shared);
         const QString error = Save(path, "new");
         EXPECT_TRUE(error.startsWith("lock " + path)) << error.toStdString();
         EXPECT_EQ(ReadBytes(path), "old");
@@ -182,7 +183,7 @@ TEST(SaveFileContents, LeftoversOfKilledSavesGoWithTheNextSaveUnlessSomebodyHold
                            ".Other.hvk.0123abcd.tmp", ".Zav.hvk.99999999.tmp"};
     for (const QString &name : leftovers + kept)
         WriteBytes(temp.File(name), "partial");
-    auto holder = testprocesses::HoldLock(temp.File(".Zav.hvk.99999999.tmp"), false);
+    auto holder = OtherProcess::HoldingLock(temp.File(".Zav.hvk.99999999.tmp"), OtherProcess::Exclusive);
 
     FileSaveOptions options;
     options.backupExtension = QStringLiteral(".~hvk");
