@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <pugixml.hpp>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -153,8 +154,9 @@ long PeakRssKiB()
     return -1;
 }
 
-// Per-key times of reading N keys below one parent, in reverse document order (a lookup
-// that scanned siblings would show its cost there).
+// Per-key times of reading N keys below one parent: in reverse document order (a lookup
+// that scanned siblings would show its cost there) and in a shuffled order (every
+// lookup goes to the name index, and every key's data lies elsewhere in memory).
 void FlatReads(const QString &folder, int count, int rounds)
 {
     const QString flat = folder + QStringLiteral("/flat%1.xml").arg(count);
@@ -165,12 +167,16 @@ void FlatReads(const QString &folder, int count, int rounds)
     for (int k = 0; k < count; ++k)
         keys.append(QStringLiteral("Section0\\Group0\\Key%1").arg(k));
     std::reverse(keys.begin(), keys.end());
-    const Figure f = Measure(rounds, [&] {
-        for (const QString &key : std::as_const(keys))
-            (void)doc.ReadString(key, QString());
-    });
-    std::printf("N=%6d keys below one parent: %.3f us per key (%.3f-%.3f), processor time %.3f us per key\n", count,
-                f.median * 1000 / count, f.min * 1000 / count, f.max * 1000 / count, f.cpuMedian * 1000 / count);
+    QStringList shuffled = keys;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20070301));
+    for (const auto &[order, list] : {std::pair{"reverse", &keys}, std::pair{"shuffled", &shuffled}}) {
+        const Figure f = Measure(rounds, [&] {
+            for (const QString &key : std::as_const(*list))
+                (void)doc.ReadString(key, QString());
+        });
+        std::printf("N=%6d keys below one parent, %-8s: %.3f us per key (%.3f-%.3f), processor time %.3f us\n", count,
+                    order, f.median * 1000 / count, f.min * 1000 / count, f.max * 1000 / count, f.cpuMedian * 1000 / count);
+    }
 }
 
 } // namespace
