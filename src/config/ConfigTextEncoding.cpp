@@ -67,15 +67,13 @@ bool IsValidUtf8(const QByteArray &bytes)
     const size_t n = size_t(bytes.size());
     size_t i = 0;
     while (i < n) {
-        // Documents are mostly ASCII: sixteen bytes at a time while no high bit is set.
-        while (i + 16 <= n) {
-            quint64 first;
-            quint64 second;
-            std::memcpy(&first, p + i, 8);
-            std::memcpy(&second, p + i + 8, 8);
-            if ((first | second) & 0x8080808080808080ULL)
+        // Documents are mostly ASCII: 32 bytes at a time while no high bit is set.
+        while (i + 32 <= n) {
+            quint64 words[4];
+            std::memcpy(words, p + i, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
                 break;
-            i += 16;
+            i += 32;
         }
         if (i >= n)
             break;
