@@ -11,8 +11,6 @@
 #include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
-#include <QFileInfo>
-
 namespace {
 
 // Configuration refresh and installers after a complete copy. A failure raised by either
@@ -80,11 +78,8 @@ void CleanStagingFolder(const QString &folder, const QStringList &files)
     QStringList leftovers;
     for (const QString &relative : files) {
         const QString path = folder + QLatin1Char('/') + relative;
-        if (!DeleteFile(path)) {
-            const QFileInfo info(path);
-            if (info.exists() || info.isSymLink())
-                leftovers.append(path);
-        }
+        if (!DeleteFile(path) && QueryFileEntry(path).Exists())
+            leftovers.append(path);
     }
     if (!leftovers.isEmpty()) {
         DeleteFilesLater(folder, leftovers);

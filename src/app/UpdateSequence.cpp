@@ -12,7 +12,6 @@
 #include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
-#include <QFileInfo>
 #include <QThread>
 #include <optional>
 
@@ -26,24 +25,20 @@ constexpr int kAttempts = 3;
 // An entry of any kind except a real folder: a file, a link (also a dangling one), a pipe.
 bool NonFolderEntryExists(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return true;
-    return info.exists() && !info.isDir();
+    const FileEntry entry = QueryFileEntry(path);
+    return entry.Exists() && !entry.IsRealFolder();
 }
 
 bool IsRealFolder(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink();
+    return QueryFileEntry(path).IsRealFolder();
 }
 
 // Only regular files are copied. A link could lead anywhere (the updater may run as
 // root), and opening a pipe or a device for reading could block for ever.
 bool IsRegularFile(const QString &path)
 {
-    const QFileInfo info(path);
-    return !info.isSymLink() && info.isFile();
+    return QueryFileEntry(path).IsRealFile();
 }
 
 QString RetryLine(const QString &source)

@@ -2,6 +2,7 @@
 
 #include "common/FormatText.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Utf8Sequence.h"
 
 #include <QStringDecoder>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "config/ConfigXmlWriter.h"
 
-#include "platform/system/CodePage.h"
+#include "platform/system/Utf8Sequence.h"
 
 #include <QByteArray>
 #include <algorithm>

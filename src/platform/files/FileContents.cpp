@@ -5,12 +5,12 @@
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemFileOwner.h"
 #include "platform/system/SystemFileSystem.h"
+#include "platform/system/SystemMemory.h"
 
 #include <QStringList>
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <limits>
 
 namespace {
 
@@ -23,8 +23,6 @@ constexpr int kDefaultLockPauseMs = 20;
 constexpr int kTempNameAttempts = 100;
 constexpr int kTempRandomDigits = 8;
 const QLatin1String kTempSuffix(".tmp");
-// Read in one piece up to this size; larger files could not be held in one QByteArray.
-constexpr qint64 kMaxContentSize = std::numeric_limits<qsizetype>::max() / 2;
 
 QString StepError(const QString &step, const QString &path)
 {
@@ -221,13 +219,14 @@ bool MakeBackup(const QString &target, const QString &backupPath, SystemFile &lo
 
 } // namespace
 
-bool ReadFileContents(SystemFile &file, QByteArray &bytes)
+bool ReadFileContents(SystemFile &file, QByteArray &bytes, qint64 maxSize)
 {
     bytes.clear();
     const qint64 size = file.Size();
-    if (size < 0 || size > kMaxContentSize || !file.Seek(0))
+    if (size < 0 || size > maxSize || !file.Seek(0))
         return false;
     QByteArray content(qsizetype(size), Qt::Uninitialized);
+    AdviseLargeBuffer(content.data(), content.size());
     const qint64 got = size == 0 ? 0 : file.Read(content.data(), size);
     if (got < 0)
         return false;
@@ -235,7 +234,7 @@ bool ReadFileContents(SystemFile &file, QByteArray &bytes)
     // The file may have grown since its size was taken; an exact hit reads on to the end.
     if (got == size) {
         QByteArray rest;
-        if (!file.ReadAll(rest))
+        if (!file.ReadAll(rest) || content.size() + rest.size() > maxSize)
             return false;
         content += rest;
     }
@@ -243,11 +242,11 @@ bool ReadFileContents(SystemFile &file, QByteArray &bytes)
     return true;
 }
 
-bool ReadFileContents(const QString &path, QByteArray &bytes, int *errorCode)
+bool ReadFileContents(const QString &path, QByteArray &bytes, int *errorCode, qint64 maxSize)
 {
     SystemFile file;
     int code = 0;
-    if (!file.Open(path, SystemFile::Mode::Read, &code) || !ReadFileContents(file, bytes)) {
+    if (!file.Open(path, SystemFile::Mode::Read, &code) || !ReadFileContents(file, bytes, maxSize)) {
         bytes.clear();
         if (errorCode)
             *errorCode = code ? code : SystemErrorCode::GeneralFailure;

@@ -6,17 +6,25 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <limits>
 
 // The one whole-file read and the one crash-safe save of the program. Documents,
 // INI files and the registry stand-ins all read and write their files through these.
 
+// The largest file read whole by default: what one QByteArray can hold.
+constexpr qint64 kMaxFileContentSize = std::numeric_limits<qsizetype>::max() / 2;
+
 // Reads the open file from its start to its end: the size known up front in one read,
-// then whatever the file grew by meanwhile. False (bytes empty) on a read error.
-bool ReadFileContents(SystemFile &file, QByteArray &bytes);
+// then whatever the file grew by meanwhile. Not a mapping: a file cut short by another
+// program must not crash the reader. False (bytes empty) on a read error and for a file
+// larger than maxSize, which is refused rather than read in part.
+bool ReadFileContents(SystemFile &file, QByteArray &bytes, qint64 maxSize = kMaxFileContentSize);
 // Opens path for reading (a shared lock, so no writer is half-way through it) and reads
 // it whole. False on failure, with the Windows-style code in *errorCode (2 missing file,
-// 3 missing folder, 5 no permission or no regular file, 32 locked by a writer).
-bool ReadFileContents(const QString &path, QByteArray &bytes, int *errorCode = nullptr);
+// 3 missing folder, 5 no permission or no regular file, 32 locked by a writer, 31 for a
+// read error or a file larger than maxSize).
+bool ReadFileContents(const QString &path, QByteArray &bytes, int *errorCode = nullptr,
+                      qint64 maxSize = kMaxFileContentSize);
 
 struct FileSaveOptions
 {

@@ -29,11 +29,6 @@ QByteArray WideToWindows1252(QStringView text);
 // True when every byte is below 0x80 (the text reads the same in every code page here).
 bool IsAsciiText(QByteArrayView bytes);
 
-// Length of the valid UTF-8 sequence at p (at most n bytes available): shortest forms
-// only, no surrogate code points, nothing above U+10FFFF; 0 when the bytes there form
-// none. The code point goes to cp.
-int Utf8SequenceAt(const unsigned char *p, qsizetype n, char32_t &cp);
-
 // Strict UTF-8 decoding: shortest forms only, no surrogate code points, nothing
 // above U+10FFFF. Returns false (and leaves out untouched) on any invalid sequence.
 bool DecodeUtf8Strict(QByteArrayView bytes, QString &out);

@@ -1,9 +1,9 @@
 #include "platform/system/SystemFileSystem.h"
 
+#include "platform/system/FileNameCodec.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemNative_linux.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -102,7 +102,7 @@ bool SystemListFolder(const QString &folder, QList<SystemFolderEntry> &entries)
         if ((name[0] == '.' && name[1] == 0) || (name[0] == '.' && name[1] == '.' && name[2] == 0))
             continue;
         SystemFolderEntry item;
-        item.name = systemnative::DecodeName(name);
+        item.name = FileNameFromBytes(name);
         struct stat info {};
         if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile
@@ -135,7 +135,7 @@ bool SystemListFolderNames(const QString &folder, QStringList &names)
             return errno == 0 || Fail(errno);
         const char *name = entry->d_name;
         if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-            names.append(systemnative::DecodeName(name));
+            names.append(FileNameFromBytes(name));
     }
 }
 
@@ -239,7 +239,7 @@ bool SystemResolveLinks(const QString &path, QString &resolved)
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.constData(), nullptr), &std::free);
     if (!real)
         return Fail(errno);
-    resolved = systemnative::DecodeName(real.get());
+    resolved = FileNameFromBytes(real.get());
     return true;
 }
 
@@ -295,7 +295,7 @@ QString SystemCurrentFolder()
     std::vector<char> buffer(4096);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()))
-            return systemnative::DecodeName(buffer.data());
+            return FileNameFromBytes(buffer.data());
         if (errno != ERANGE || buffer.size() > (size_t(1) << 20)) {
             Fail(errno);
             return QString();
@@ -314,8 +314,8 @@ bool SystemSetCurrentFolder(const QString &path)
 
 QString SystemTempPath()
 {
-    QString path = QFile::decodeName(qgetenv("TMPDIR"));
-    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+    QString path = FileNameFromBytes(qgetenv("TMPDIR"));
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     if (path.isEmpty())
         path = QStringLiteral("/tmp");
@@ -336,14 +336,14 @@ QString SystemCreateTempFolder(const QString &parent, const QString &prefix)
         Fail(errno);
         return QString();
     }
-    return QFile::decodeName(native);
+    return FileNameFromBytes(native);
 }
 
 QStringList SystemEnvironmentEntries()
 {
     QStringList entries;
     for (char **entry = environ; entry && *entry; ++entry)
-        entries.append(QString::fromLocal8Bit(*entry));
+        entries.append(FileNameFromBytes(*entry)); // values may be paths: kept byte for byte
     return entries;
 }
 
@@ -355,7 +355,7 @@ QString SystemOwnProgramPath()
         Fail(errno);
         return QString();
     }
-    QString path = QFile::decodeName(QByteArray(buffer.data(), n));
+    QString path = FileNameFromBytes(QByteArrayView(buffer.data(), n));
     // A program file replaced while it runs is reported with this suffix.
     const QLatin1String deleted(" (deleted)");
     if (path.endsWith(deleted))

@@ -47,8 +47,9 @@ TEST(FileChanges, ForceFolders)
     EXPECT_TRUE(ForceFolders(temp.File("a/b/c")));
     EXPECT_TRUE(QFileInfo(temp.File("a/b/c")).isDir());
     EXPECT_TRUE(ForceFolders(temp.File("a/b/c")));
-    EXPECT_TRUE(ForceFolders(temp.Path() + QStringLiteral("\\x\\y\\\\")));
-    EXPECT_TRUE(QFileInfo(temp.File("x/y")).isDir());
+    EXPECT_TRUE(ForceFolders(temp.File("x\\y")));
+    EXPECT_TRUE(QFileInfo(temp.File("x\\y")).isDir()) << "one folder: a backslash is part of its name";
+    EXPECT_FALSE(QFileInfo::exists(temp.File("x")));
     WriteBytes(temp.File("file"), "f");
     EXPECT_FALSE(ForceFolders(temp.File("file/sub"))) << "a file in the way";
     EXPECT_FALSE(ForceFolders(temp.File("bad") + QChar(0) + QStringLiteral("name")));

@@ -85,7 +85,9 @@ TEST(FileQueries, KindsSizesAndTimes)
         QDateTime time;
         EXPECT_EQ(GetFileDateTime(path, time), c.file) << c.name;
     }
-    EXPECT_TRUE(FileExists(temp.Path() + QStringLiteral("\\file.bin"))) << "a backslash is a separator";
+    EXPECT_FALSE(FileExists(temp.Path() + QStringLiteral("\\file.bin"))) << "a backslash is no separator";
+    WriteBytes(temp.File("back\\slash.bin"), "b");
+    EXPECT_TRUE(FileExists(temp.File("back\\slash.bin")));
     for (const QString &bad : {QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(100000, QLatin1Char('a'))}) {
         EXPECT_FALSE(FileExists(bad));
         EXPECT_FALSE(FolderExists(bad));

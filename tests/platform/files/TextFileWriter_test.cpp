@@ -137,13 +137,23 @@ TEST(TUnicodeFileWriter, AppendingDoesNotShareTheFileReadingSharesWithReaders)
 
 namespace {
 
-TEST(TUnicodeFileWriter, CreatesTheFoldersOfAPathWrittenWithBackslashes)
+TEST(TUnicodeFileWriter, CreatesTheFoldersTheOpenUsesAndNoOthers)
 {
+    // The folders come from the path as the open reads it: "/" separates, "\\" is a
+    // character of a Linux file name (paths written on Windows are converted where
+    // they are read).
     TempFolder folder;
-    TUnicodeFileWriter writer(folder.Path() + QStringLiteral("\\sub\\deeper\\log.txt"), true, true, false, false);
-    writer.WriteLine(QStringLiteral("x"));
-    writer.Close();
+    {
+        TUnicodeFileWriter writer(folder.File("sub/deeper/log.txt"), true, true, false, false);
+        writer.WriteLine(QStringLiteral("x"));
+    }
     EXPECT_EQ(ReadBytes(folder.File("sub/deeper/log.txt")), "\xEF\xBB\xBFx\r\n");
+    {
+        TUnicodeFileWriter writer(folder.File("a\\b.txt"), true, true, false, false);
+        writer.WriteLine(QStringLiteral("y"));
+    }
+    EXPECT_EQ(ReadBytes(folder.File("a\\b.txt")), "\xEF\xBB\xBFy\r\n");
+    EXPECT_FALSE(QFile::exists(folder.File("a"))) << "no folder the open does not use";
 }
 
 TEST(TUnicodeFileWriter, NeverWritesThroughALinkAtTheName)

@@ -61,8 +61,10 @@ TEST(SystemFile, OpenFailuresGiveTheirErrorCodes)
         {"exclusive creation over a link", temp.File("link-to-present"), SystemFile::Mode::CreateNew,
          SystemErrorCode::FileExists},
         {"existing file for reading", temp.File("present.txt"), SystemFile::Mode::Read, SystemErrorCode::Success},
-        {"backslashes read as slashes", temp.Path() + QStringLiteral("\\present.txt"), SystemFile::Mode::Read,
-         SystemErrorCode::Success},
+        {"a backslash is part of the name, no separator", temp.Path() + QStringLiteral("\\present.txt"),
+         SystemFile::Mode::Read, SystemErrorCode::FileNotFound},
+        {"a surrogate that stands for no byte", temp.File("present") + QChar(0xDC20), SystemFile::Mode::CreateNew,
+         SystemErrorCode::InvalidName},
     };
     for (const Case &c : cases)
         EXPECT_EQ(OpenError(c.path, c.mode), c.expected) << c.name;
