@@ -245,6 +245,7 @@ void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter)
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder)
 {
     state.ExitCode = 1;
+    state.StagingFolder = stagingFolder;
     TIntList hostProcesses;
     QStringList stagedFiles;
 
