@@ -5,6 +5,8 @@
 #include "common/HVException.h"
 #include "common/MessageKinds.h"
 #include "common/ProgressLevel.h"
+#include "platform/files/FileChanges.h"
+#include "platform/files/PathText.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
@@ -17,7 +19,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QTextStream>
 #include <functional>
 
@@ -175,9 +176,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("QUORVEX Update"));
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                        : QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
-    if (!QDir().mkpath(g_folder)) {
+    // Default: build/screenshots beside build/bin, where the program sits.
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : ExtractFileDir(GetOwnFolder()) + QStringLiteral("/screenshots");
+    if (g_folder.isEmpty() || !ForceFolders(g_folder)) {
         QTextStream(stderr) << "cannot create " << g_folder << "\n";
         return 1;
     }
