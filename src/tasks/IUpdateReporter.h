@@ -3,6 +3,7 @@
 #include "common/ProgressLevel.h"
 
 #include <QString>
+#include <QThread>
 #include <exception>
 
 // What the update sequence and the post-update tasks may do with the main window:
@@ -29,4 +30,9 @@ public:
     // ended, the window comes back. Without a window nothing happens.
     virtual void ExternalProgramStarted() {}
     virtual void ExternalProgramFinished() {}
+
+    // Waits ms milliseconds on the user-interface thread without running any other step
+    // of the update. The main window keeps painting and answering the desktop meanwhile
+    // (user input waits in the queue); the plain sleep serves headless callers.
+    virtual void Pause(unsigned long ms) { QThread::msleep(ms); }
 };

@@ -10,7 +10,6 @@
 #include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
-#include <QThread>
 
 namespace {
 
@@ -54,5 +53,5 @@ void StopServiceBeforeUpdate(UpdateState &state, IUpdateReporter &reporter)
             reporter.AddProgressLine(TranslateText("!!Fehler beim Stoppen des Dienstes!"), plError);
         }
     }
-    QThread::msleep(kSettleMs);
+    reporter.Pause(kSettleMs);
 }
