@@ -37,6 +37,15 @@ protected:
                             "'\necho >> '" + record.toUtf8() + "'\nexit " + QByteArray::number(exitCode) + "\n");
         QFile::setPermissions(stage + "/" + relative, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // The update numbers the configuration document records (the job's is 7).
+    QStringList RecordedUpdates() const
+    {
+        TZavConfigExe config;
+        QStringList list;
+        if (config.LoadFromFile(host + "/Zav.hvk", false))
+            config.ReadStringList("TARVIK\\Update\\UpdateList", list);
+        return list;
+    }
     QStringList Runs() const
     {
         QStringList runs = QString::fromUtf8(ReadBytes(record)).split('\n');
@@ -69,6 +78,7 @@ TEST_F(EndToEndInstaller, AStagedInstallerRunsOnceAndItsSuccessIsTheUpdatesSucce
                                                    "  " + T("!!Starte Installer \"%s\"").replace("%s", host + "/setup/install.sh"),
                                                    "    " + T("!!Externer Installer beendet")}));
     EXPECT_TRUE(log.contains(T("!!Update durchgeführt")));
+    EXPECT_EQ(RecordedUpdates(), QStringList{"7"}) << "the update is recorded";
 }
 
 TEST_F(EndToEndInstaller, AFailingInstallerFailsTheUpdate)
@@ -83,6 +93,7 @@ TEST_F(EndToEndInstaller, AFailingInstallerFailsTheUpdate)
     EXPECT_TRUE(log.contains("  " + T("!!Fehlercode %d").replace("%d", "3"))) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("[E] " + T("!!Update mit Fehler beendet")));
     EXPECT_FALSE(log.contains(T("!!Update durchgeführt")));
+    EXPECT_EQ(RecordedUpdates(), QStringList()) << "a failed update is not recorded";
 }
 
 TEST_F(EndToEndInstaller, InstallersThatDidNotComeOrMustNotRunStayUnrun)
