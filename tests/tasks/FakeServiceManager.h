@@ -24,11 +24,14 @@ public:
     explicit FakeServiceManager(const QString &folder)
         : m_folder(folder), m_script(folder + QStringLiteral("/systemctl"))
     {
-        // The calls are written down one per line, each argument followed by "|".
+        // The calls are written down one per line, each argument followed by "|"; the
+        // line goes out in one write, so the calls of concurrent runs (the updater's and
+        // the tool's questions) never mix.
         testsupport::WriteBytes(m_script, R"(#!/bin/sh
 dir=$(dirname "$0")
-for a in "$@"; do printf '%s|' "$a"; done >> "$dir/calls"
-echo >> "$dir/calls"
+line=
+for a in "$@"; do line="$line$a|"; done
+printf '%s\n' "$line" >> "$dir/calls"
 case "$1" in
 show)
     [ -e "$dir/hang" ] && sleep 60
