@@ -149,9 +149,9 @@ int main(int argc, char **argv)
             const double cpuBefore = CpuSeconds();
             const double userBefore = UserSeconds();
             timer.start();
-            EmptyBackupFolder(folders);
             PrepareBackupFolder(folders, reporter);
-            const bool copied = CopyStagedFiles(state, reporter, folders, files);
+            const bool copied = ApplyFileChanges(reporter, folders, PlanFileChanges(folders, files), nullptr, QString()) ==
+                                ApplyResult::Applied;
             const double seconds = timer.nsecsElapsed() / 1e9;
             updateCpu += CpuSeconds() - cpuBefore;
             updateUser += UserSeconds() - userBefore;

@@ -39,9 +39,12 @@ protected:
     RecordingReporter reporter;
 
     void Run() { RunUpdateSequence(state, reporter, stage); }
+    // The file step alone, copying from the staging folder (no prepared copies).
     bool Copy(const QStringList &files)
     {
-        return CopyStagedFiles(state, reporter, UpdateFoldersFor(stage, hostProgram), files);
+        const UpdateFolders folders = UpdateFoldersFor(stage, hostProgram);
+        return ApplyFileChanges(reporter, folders, PlanFileChanges(folders, files), nullptr, QString()) ==
+               ApplyResult::Applied;
     }
 };
 
@@ -151,28 +154,28 @@ TEST_F(UpdateSequence, AnEmptyStagingFolderIsACompleteUpdateOfNothing)
 struct CopyFault {
     const char *name;
     std::function<void()> make;
-    bool reportsException; // false: the error result "Fehler beim Kopieren" instead
+    int warnings; // repeated attempts, one warning line each
 };
 
-TEST_F(UpdateSequence, ACopyFailureRestoresEveryFileAsItWas)
+TEST_F(UpdateSequence, ACopyFailureRestoresEveryFileAsItWasAndKeepsTheBackups)
 {
     const CopyFault faults[] = {
+        // Like any failing copy: three attempts, and never a copy into the folder.
         {"target path taken by a folder holding a non-empty folder of the file's name",
          [this] {
              Install("bad.dll/bad.dll/inner.txt", "inner");
              Stage("bad.dll", "new bad");
          },
-         true},
+         2},
         {"source is a pipe",
-         [this] { ASSERT_EQ(mkfifo((stage + "/bad.dll").toLocal8Bit().constData(), 0644), 0); },
-         true},
+         [this] { ASSERT_EQ(mkfifo((stage + "/bad.dll").toLocal8Bit().constData(), 0644), 0); }, 0},
         {"source is a link to a file outside",
          [this] {
              Install("secret.txt", "secret");
              ASSERT_TRUE(QFile::link(host + "/secret.txt", stage + "/bad.dll"));
          },
-         true},
-        {"source vanished after listing", [] {}, true},
+         0},
+        {"source vanished after listing", [] {}, 0},
     };
     for (const CopyFault &fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -194,18 +197,18 @@ TEST_F(UpdateSequence, ACopyFailureRestoresEveryFileAsItWas)
         EXPECT_FALSE(Copy({"a.dll", "new.dll", "sub/b.dll", "sub2/added.dll", "bad.dll", "c.dll"}));
 
         EXPECT_EQ(Files(host, {"backup/"}), before);
-        EXPECT_TRUE(state.CancelRequested);
+        // The previous versions stay in the backup folder until the next run empties it.
+        EXPECT_EQ(Files(backup), (QMap<QString, QByteArray>{{"a.dll", "old a"}, {"sub/b.dll", "old b"}}));
         const QStringList texts = reporter.Texts();
         const qsizetype failed = texts.indexOf(T("!!Fehler beim Kopieren"));
         ASSERT_GE(failed, 0);
         EXPECT_EQ(reporter.lines.at(failed).level, 0);
-        EXPECT_EQ(reporter.exceptions.size(), fault.reportsException ? 1 : 0);
-        if (fault.reportsException) {
-            EXPECT_TRUE(reporter.exceptions.first().contains("bad.dll")) << reporter.exceptions.first().toStdString();
-        }
+        ASSERT_EQ(reporter.exceptions.size(), 1);
+        EXPECT_TRUE(reporter.exceptions.first().contains("bad.dll")) << reporter.exceptions.first().toStdString();
         EXPECT_EQ(texts.at(failed + 2), T("!!Update wird zurückgesetzt"));
         EXPECT_EQ(reporter.CountLevel(2), 1) << "only the error report, no failed restore";
-        state.CancelRequested = false;
+        EXPECT_EQ(reporter.CountLevel(1), fault.warnings);
+        EXPECT_FALSE(QFileInfo::exists(host + "/bad.dll/bad.dll/bad.dll"));
     }
 }
 
