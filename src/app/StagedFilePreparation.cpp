@@ -3,6 +3,7 @@
 #include "app/FileReplacement.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"
+#include "platform/system/SystemFlush.h"
 
 #include <QStringList>
 
@@ -49,6 +50,12 @@ void StagedFilePreparation::Prepare(const std::stop_token &stop)
             }
         }
     }
+    // The copies go to the disk now, while the host is still ending: written back later,
+    // they would hold up every rename of the replacement (the file system flushes new
+    // data before the renames that make it visible), and a crash after the replacement
+    // could leave a renamed file without its contents.
+    if (!m_ready.isEmpty())
+        SystemFlushFileSystem(m_prepared);
 }
 
 void StagedFilePreparation::Finish()
