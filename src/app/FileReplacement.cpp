@@ -115,17 +115,21 @@ void RollBack(IUpdateReporter &reporter, const UpdateFolders &folders, const QLi
             UndoFileChange(entry, folders, scratchPath, i < failedIndex, reporter);
         } catch (const std::exception &e) {
             // A failed restore must not stop the others: report it and go on.
-            QString line = FormatText(TranslateText("!!Datei %s konnte nicht wiederhergestellt werden"),
-                                      {folders.Target(entry.relative)});
-            const QString reason = ExceptionMessageText(e);
-            if (!reason.isEmpty())
-                line += QStringLiteral(": ") + reason;
-            ReportSafely([&] { reporter.AddProgressLine(line, plError); });
+            ReportSafely([&] { reporter.AddProgressLine(RestoreFailureLine(folders.Target(entry.relative), e), plError); });
         }
     }
 }
 
 } // namespace
+
+QString RestoreFailureLine(const QString &target, const std::exception &reason)
+{
+    QString line = FormatText(TranslateText("!!Datei %s konnte nicht wiederhergestellt werden"), {target});
+    const QString text = ExceptionMessageText(reason);
+    if (!text.isEmpty())
+        line += QStringLiteral(": ") + text;
+    return line;
+}
 
 bool ShouldCopyStagedFile(const QString &relativePath)
 {

@@ -55,6 +55,9 @@ ApplyResult ApplyFileChanges(IUpdateReporter &reporter, const UpdateFolders &fol
 bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath, bool changeMade,
                     IUpdateReporter &reporter);
 
+// The error line for a previous version that could not be put back at target.
+QString RestoreFailureLine(const QString &target, const std::exception &reason);
+
 // Runs a report on a failure path, where a run log that cannot be written (every progress
 // line then raises) must not stop the repair that follows.
 template <typename Report>

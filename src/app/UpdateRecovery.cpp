@@ -5,7 +5,6 @@
 #include "app/UpdateJournal.h"
 #include "app/UpdateWorkFolder.h"
 #include "common/FormatText.h"
-#include "common/HVException.h"
 #include "common/ProgressLevel.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"
@@ -35,12 +34,7 @@ bool UndoInterruptedApply(const UpdateJournal::Contents &journal, const UpdateFo
             restored += UndoFileChange(entry, folders, scratch, false, reporter) ? 1 : 0;
         } catch (const std::exception &e) {
             complete = false;
-            QString line = FormatText(TranslateText("!!Datei %s konnte nicht wiederhergestellt werden"),
-                                      {folders.Target(entry.relative)});
-            const QString reason = ExceptionMessageText(e);
-            if (!reason.isEmpty())
-                line += QStringLiteral(": ") + reason;
-            Report(reporter, line, plError);
+            Report(reporter, RestoreFailureLine(folders.Target(entry.relative), e), plError);
         }
     }
     Report(reporter, FormatText(TranslateText("!!%d Dateien wiederhergestellt"), {QString::number(restored)}),
