@@ -8,6 +8,9 @@
 //   (b) the whole run's wall time, beside another build of the updater (the one before
 //       a change) when given;
 //   (c) the updater's peak resident memory.
+// Beside the downtime it shows the window in which the host's files are mixed: from the
+// first updated file in place to the last. QX_BENCH_HOST_MS changes when the host ends
+// (default 2000 ms).
 // Run by hand:
 //   build/bin/bench/update_copy <sample_host> <qxupdater> [<qxupdater to compare>] [work folder]
 // The work folder (default $TMPDIR or /tmp) needs about 3 GB.
@@ -35,7 +38,6 @@ extern char **environ;
 namespace {
 
 constexpr int kFiles = 2000;
-constexpr long kHostRunMs = 2000;
 // The updater pauses 2 x 500 ms after the host has ended, whatever it copies.
 constexpr double kFixedPauses = 1.0;
 
@@ -102,16 +104,21 @@ double TimeCommand(const QString &program, const QStringList &arguments)
     return Now() - start;
 }
 
-// The newest change time (a rename sets it too) among the files below folder.
-double LastChange(const QString &folder, const QStringList &files)
+// The oldest and the newest change time (a rename sets it too) among the files below
+// folder.
+std::pair<double, double> ChangeTimes(const QString &folder, const QStringList &files)
 {
+    double oldest = 1e300;
     double newest = 0;
     for (const QString &relative : files) {
         struct stat info {};
-        if (::lstat(QFile::encodeName(folder + '/' + relative).constData(), &info) == 0)
-            newest = std::max(newest, double(info.st_ctim.tv_sec) + info.st_ctim.tv_nsec / 1e9);
+        if (::lstat(QFile::encodeName(folder + '/' + relative).constData(), &info) == 0) {
+            const double changed = double(info.st_ctim.tv_sec) + info.st_ctim.tv_nsec / 1e9;
+            oldest = std::min(oldest, changed);
+            newest = std::max(newest, changed);
+        }
     }
-    return newest;
+    return {oldest, newest};
 }
 
 pid_t Spawn(const QString &program, const QStringList &arguments, const QString &workingFolder = QString())
@@ -135,15 +142,16 @@ pid_t Spawn(const QString &program, const QStringList &arguments, const QString 
 
 struct UpdateRun {
     double downtime = 0; // host end to last file in place
+    double mixed = 0;    // first file in place to last
     double wall = 0;     // updater start to its end
     double peakMb = 0;
     int exitCode = -1;
 };
 
-// One real update: a host that ends kHostRunMs after the updater starts, the updater
+// One real update: a host that ends hostRunMs after the updater starts, the updater
 // staged in staging with its job file.
 UpdateRun RunUpdate(const QString &updater, const QString &staging, const QString &host, const QString &sampleHost,
-                    const QStringList &files)
+                    const QStringList &files, long hostRunMs)
 {
     QFile::copy(sampleHost, host + "/host.exe");
     QFile::setPermissions(host + "/host.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -151,7 +159,7 @@ UpdateRun RunUpdate(const QString &updater, const QString &staging, const QStrin
     QFile::setPermissions(staging + "/qxupdater", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Run(QStringLiteral("sync"), {});
 
-    const pid_t hostPid = Spawn(host + "/host.exe", {"--run-ms", QString::number(kHostRunMs)}, host);
+    const pid_t hostPid = Spawn(host + "/host.exe", {"--run-ms", QString::number(hostRunMs)}, host);
     QFile job(staging + "/qx_update.ini");
     job.open(QIODevice::WriteOnly);
     job.write(QStringLiteral("[COMMON]\nORGEXE=%1/host.exe\nPROGID=%2\nLANGUAGE=DE\n").arg(host).arg(hostPid).toUtf8());
@@ -173,7 +181,9 @@ UpdateRun RunUpdate(const QString &updater, const QString &staging, const QStrin
     reaper.join();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakMb = usage.ru_maxrss / 1024.0;
-    run.downtime = LastChange(host, files) - hostEnd;
+    const auto [first, last] = ChangeTimes(host, files);
+    run.downtime = last - hostEnd;
+    run.mixed = last - first;
     return run;
 }
 
@@ -192,6 +202,8 @@ int main(int argc, char **argv)
     const QString other = argc > 3 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath() : QString();
     const QString base = argc > 4 ? QString::fromLocal8Bit(argv[4]) : qEnvironmentVariable("TMPDIR", "/tmp");
     const QString work = base + QStringLiteral("/qx-bench-update");
+    const long hostRunMs = qEnvironmentVariableIsSet("QX_BENCH_HOST_MS") ? qEnvironmentVariableIntValue("QX_BENCH_HOST_MS") : 2000;
+    std::printf("the host ends %ld ms after the updater starts\n", hostRunMs);
     QDir(work).removeRecursively();
     const QString pristineStaging = work + "/staging";
     const QString pristineHost = work + "/host";
@@ -223,7 +235,7 @@ int main(int argc, char **argv)
             Contestant &contestant = contestants[(i + round) % contestants.size()];
             Run("cp", {"-a", pristineStaging, work + "/run-staging"});
             Run("cp", {"-a", pristineHost, work + "/run-host"});
-            const UpdateRun run = RunUpdate(contestant.program, work + "/run-staging", work + "/run-host", sampleHost, files);
+            const UpdateRun run = RunUpdate(contestant.program, work + "/run-staging", work + "/run-host", sampleHost, files, hostRunMs);
             if (run.exitCode != 0)
                 qFatal("%s ended with exit code %d", qPrintable(contestant.name), run.exitCode);
             contestant.runs.push_back(run);
@@ -231,8 +243,9 @@ int main(int argc, char **argv)
         }
         std::printf("round %d: cp -r %.2f s, rsync %.2f s", round + 1, copies.back(), rsyncs.back());
         for (const Contestant &contestant : contestants)
-            std::printf(", %s: downtime %.2f s, run %.2f s, %.1f MB", qPrintable(contestant.name),
-                        contestant.runs.back().downtime, contestant.runs.back().wall, contestant.runs.back().peakMb);
+            std::printf(", %s: downtime %.2f s (mixed %.2f s), run %.2f s, %.1f MB", qPrintable(contestant.name),
+                        contestant.runs.back().downtime, contestant.runs.back().mixed, contestant.runs.back().wall,
+                        contestant.runs.back().peakMb);
         std::printf("\n");
     }
 
@@ -252,13 +265,14 @@ int main(int argc, char **argv)
     for (const Contestant &contestant : contestants) {
         const double downtime = median(field(contestant.runs, &UpdateRun::downtime));
         const double wall = median(field(contestant.runs, &UpdateRun::wall));
+        const double mixed = median(field(contestant.runs, &UpdateRun::mixed));
         const std::vector<double> peaks = field(contestant.runs, &UpdateRun::peakMb);
         const double peak = *std::max_element(peaks.begin(), peaks.end());
         std::printf("%s: downtime %.2f s = %.2fx cp -r, %.2fx rsync; without the fixed %.1f s of pauses %.3f s = "
-                    "%.3fx cp -r, %.3fx rsync; run %.2f s; peak resident memory %.1f MB\n",
+                    "%.3fx cp -r, %.3fx rsync; files mixed for %.3f s = %.3fx cp -r; run %.2f s; peak resident memory %.1f MB\n",
                     qPrintable(contestant.name), downtime, downtime / copy, downtime / rsync, kFixedPauses,
-                    downtime - kFixedPauses, (downtime - kFixedPauses) / copy, (downtime - kFixedPauses) / rsync, wall,
-                    peak);
+                    downtime - kFixedPauses, (downtime - kFixedPauses) / copy, (downtime - kFixedPauses) / rsync, mixed,
+                    mixed / copy, wall, peak);
     }
     if (contestants.size() == 2)
         std::printf("whole run: %.2fx the compared updater\n",
