@@ -40,6 +40,8 @@ void StagedFilePreparation::Prepare(const std::stop_token &stop)
         try {
             CopyFileContents(source, copy);
             m_ready.insert(relative);
+            // The disk writes this copy while the next ones are made.
+            SystemStartFlushingFile(copy);
         } catch (const std::exception &) {
             // A copy that was begun and failed ran out of room (or met a failing disk):
             // the host's file system cannot take the prepared files. A source that could

@@ -1,8 +1,9 @@
 // The updater's window in interactive mode with a user stand-in, for end-to-end tests:
 // the same start as the program, but every dialog is written to the file named by
 // QX_DIALOG_LOG (one line each) and answered at once: "Ja" for the cancel question, the
-// only button otherwise. With QX_PRESS_CANCEL=1 the user presses Cancel as the window
-// appears. The window is interactive even for root, so tests under root see the dialogs.
+// only button otherwise. With QX_PRESS_CANCEL=1 the user presses Cancel (and confirms it)
+// before the window appears: the start timer is armed only once the window is shown, so
+// the update cannot begin inside the question's modal loop however slowly it opens. The window is interactive even for root, so tests under root see the dialogs.
 #include "app/TFormQXUpdater.h"
 #include "ui/dialogs/ModalDialogHook.h"
 #include "ui/dialogs/THVCustomTaskDialog.h"
@@ -50,9 +51,9 @@ int main(int argc, char **argv)
 
     TFormQXUpdater form(QCoreApplication::arguments());
     form.State.RunningAsSystemAccount = false;
-    form.show();
     if (qEnvironmentVariable("QX_PRESS_CANCEL") == QStringLiteral("1"))
         form.ButtonPanelClickAbbrechen(nullptr);
+    form.show();
     app.exec();
     return form.State.ExitCode;
 }
