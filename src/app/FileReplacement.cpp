@@ -62,10 +62,10 @@ void SetLastWriteTimeMs(const QString &path, qint64 lastWriteMs)
     SystemSetLastWriteTime(path, QDateTime::fromMSecsSinceEpoch(lastWriteMs, Qt::UTC));
 }
 
-// Keeps the version at target below the backup folder. A second name costs nothing and
-// the target never goes missing; a move is next where links are impossible; a copy where
-// the backup folder lies on another file system. The backup always keeps the exact size
-// and time of the previous version, which is how a later run recognises it.
+// Moves the version at target into the backup folder, where a later run finds it by its
+// size and time; the prepared copy takes its place right after. Where the backup folder
+// lies on another file system the previous version is copied instead (keeping its exact
+// time) and the new one replaces it in one step.
 void KeepPreviousVersion(const JournalEntry &entry, const QString &target, const QString &backup,
                          IUpdateReporter &reporter)
 {
@@ -73,8 +73,6 @@ void KeepPreviousVersion(const JournalEntry &entry, const QString &target, const
     if (!QueryFileEntry(backupFolder).IsRealFolder())
         ForceFolders(backupFolder);
     DeleteTargetWithRetry(backup, target, reporter);
-    if (entry.previous.IsRegularFile() && SystemLinkFile(target, backup))
-        return;
     if (RenameFile(target, backup))
         return;
     CopyFileWithRetry(target, backup, reporter);

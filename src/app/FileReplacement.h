@@ -33,11 +33,11 @@ QList<JournalEntry> PlanFileChanges(const UpdateFolders &folders, const QStringL
 
 enum class ApplyResult { Applied, RolledBack };
 
-// Makes the planned changes in order. For a replaced file the previous version gets a
-// second name below the backup folder (moved or copied there where that is impossible);
-// then the prepared copy is renamed over the target, so the target is the previous or
-// the new version at every moment; without a prepared copy the staged file is copied
-// with CopyFileWithRetry. The progress position follows the list index.
+// Makes the planned changes in order. For a replaced file the previous version is
+// renamed into the backup folder (copied where that is impossible), then the prepared
+// copy is renamed into its place: the host's files are mixed only for the time of these
+// renames, and no file is ever half written. Without a prepared copy the staged file is
+// copied with CopyFileWithRetry. The progress position follows the list index.
 // On a failure it reports it ("Fehler beim Kopieren", the error, "Update wird
 // zurückgesetzt"), undoes every change made so far, the failed file's included, in the
 // same order, keeping every backup, and returns RolledBack.

@@ -94,6 +94,8 @@ void FinishUpdate(UpdateState &state, IUpdateReporter &reporter, const QString &
                   const QStringList &stagedFiles, FileStepResult result, UpdateWorkFolder &work)
 {
     const UpdateOutcome outcome = DecideOutcome(state, reporter, stagedFiles, result);
+    if (result == FileStepResult::Replaced)
+        work.MakeChangesDurable();
     EndRun(state, reporter, stagingFolder, stagedFiles, outcome, work);
 }
 

@@ -40,7 +40,8 @@ void StagedFilePreparation::Prepare(const std::stop_token &stop)
         try {
             CopyFileContents(source, copy);
             m_ready.insert(relative);
-            // The disk writes this copy while the next ones are made.
+            // The disk writes this copy while the next ones are made, so that little is
+            // left to write when the update is made durable.
             SystemStartFlushingFile(copy);
         } catch (const std::exception &) {
             // A copy that was begun and failed ran out of room (or met a failing disk):
@@ -52,12 +53,6 @@ void StagedFilePreparation::Prepare(const std::stop_token &stop)
             }
         }
     }
-    // The copies go to the disk now, while the host is still ending: written back later,
-    // they would hold up every rename of the replacement (the file system flushes new
-    // data before the renames that make it visible), and a crash after the replacement
-    // could leave a renamed file without its contents.
-    if (!m_ready.isEmpty())
-        SystemFlushFileSystem(m_prepared);
 }
 
 void StagedFilePreparation::Finish()

@@ -1,6 +1,7 @@
 #include "app/UpdateWorkFolder.h"
 
 #include "platform/files/PrivateFolder.h"
+#include "platform/system/SystemFlush.h"
 
 UpdateWorkFolder::~UpdateWorkFolder()
 {
@@ -29,6 +30,14 @@ QString UpdateWorkFolder::OldBackupPath() const
 QString UpdateWorkFolder::ScratchPath() const
 {
     return IsValid() ? ScratchPathIn(m_path) : QString();
+}
+
+void UpdateWorkFolder::MakeChangesDurable()
+{
+    // One flush of the file system: the copies were already being written since the
+    // preparation, and per-file flushes would cost a journal commit each.
+    if (IsValid())
+        SystemFlushFileSystem(m_path);
 }
 
 void UpdateWorkFolder::Remove()

@@ -39,6 +39,10 @@ public:
     QString OldBackupPath() const;
     QString ScratchPath() const;
 
+    // Waits until everything written to the host's file system is on the disk: the new
+    // files, before the outcome is recorded and no later run would undo them any more.
+    void MakeChangesDurable();
+
     // Removes the folder with everything left in it: the run has ended normally.
     void Remove();
 

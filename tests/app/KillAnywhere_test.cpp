@@ -257,8 +257,8 @@ protected:
     }
 
     // At the moment of the kill: every file the update touches is its previous or its
-    // new version (or not there yet, when it is new), never partly written; the others
-    // are untouched.
+    // new version, never partly written; it may be missing only between the two renames
+    // of its replacement (or before it was added). The others are untouched.
     void ExpectNoFileDamaged(const char *when)
     {
         for (const auto &[relative, before] : hostBefore) {
@@ -269,8 +269,8 @@ protected:
         for (const auto &[relative, digest] : newVersion) {
             const QByteArray now = Digest(host + '/' + relative);
             const auto previous = previousVersion.find(relative);
-            const QByteArray expectedOld = previous == previousVersion.end() ? QByteArray("missing") : previous->second;
-            EXPECT_TRUE(now == digest || now == expectedOld) << when << ": " << relative.toStdString() << " damaged";
+            const bool old = previous != previousVersion.end() && now == previous->second;
+            EXPECT_TRUE(now == digest || old || now == "missing") << when << ": " << relative.toStdString() << " damaged";
         }
     }
 
