@@ -65,10 +65,13 @@ void SetLastWriteTimeMs(const QString &path, qint64 lastWriteMs)
 // Moves the version at target into the backup folder, where a later run finds it by its
 // size and time; the prepared copy takes its place right after. Where the backup folder
 // lies on another file system the previous version is copied instead (keeping its exact
-// time) and the new one replaces it in one step.
+// time) and the new one replaces it in one step. The common case costs one rename: the
+// backup folder was emptied, and its subfolders are made only when the rename misses them.
 void KeepPreviousVersion(const JournalEntry &entry, const QString &target, const QString &backup,
                          IUpdateReporter &reporter)
 {
+    if (RenameFile(target, backup))
+        return;
     const QString backupFolder = ExtractFileDir(backup);
     if (!QueryFileEntry(backupFolder).IsRealFolder())
         ForceFolders(backupFolder);
@@ -79,12 +82,17 @@ void KeepPreviousVersion(const JournalEntry &entry, const QString &target, const
     SetLastWriteTimeMs(backup, entry.previous.lastWriteMs);
 }
 
-// Puts the new version in place: the prepared copy by one rename over the target,
-// otherwise a copy from the staging folder.
+// Puts the new version in place: the prepared copy by one rename (its folder made when
+// the rename misses it, a previous version that is still there replaced in the same
+// step), otherwise a copy from the staging folder.
 void PlaceNewVersion(const QString &source, const QString &prepared, const QString &target, IUpdateReporter &reporter)
 {
-    if (!prepared.isEmpty() && ForceFolders(ExtractFileDir(target)) && SystemReplaceFile(prepared, target))
-        return;
+    if (!prepared.isEmpty()) {
+        if (RenameFile(prepared, target))
+            return;
+        if (ForceFolders(ExtractFileDir(target)) && (RenameFile(prepared, target) || SystemReplaceFile(prepared, target)))
+            return;
+    }
     CopyFileWithRetry(source, target, reporter);
 }
 
