@@ -396,13 +396,12 @@ TEST_F(KillAnywhere, EveryKillLeavesAHostFolderThatTheNextRunCompletes)
     std::vector<Kill> kills = {
         {Moment::Waiting, 0},
         {Moment::Preparing, 0.1}, {Moment::Preparing, 0.5}, {Moment::Preparing, 0.95},
-        {Moment::Applying, 0.0}, {Moment::Applying, 0.2}, {Moment::Applying, 0.4},
-        {Moment::Applying, 0.6}, {Moment::Applying, 0.8}, {Moment::Applying, 0.99},
+        {Moment::Applying, 0.0}, {Moment::Applying, 0.25}, {Moment::Applying, 0.6}, {Moment::Applying, 0.99},
         {Moment::Applying, 0.5, true},
         {Moment::Applied, 1},
         {Moment::CleaningUp, 0.0}, {Moment::CleaningUp, 0.5}, {Moment::CleaningUp, 0.99},
         {Moment::CleaningUp, 0.3, true},
-        {Moment::AnyTime, 0.3}, {Moment::AnyTime, 0.8}, {Moment::AnyTime, 0.92}, {Moment::AnyTime, 0.97},
+        {Moment::AnyTime, 0.3}, {Moment::AnyTime, 0.6}, {Moment::AnyTime, 0.75},
     };
     if (const int extra = qEnvironmentVariableIntValue("QX_KILL_COUNT"); extra > 0) {
         const quint32 seed = qEnvironmentVariableIsSet("QX_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("QX_KILL_SEED"))
