@@ -3,11 +3,9 @@
 #include "platform/files/FileServices.h"
 #include "tasks/UpdateState.h"
 
-#include <QFileInfo>
-
 std::unique_ptr<TZavLog> OpenRunLog(const UpdateState &state)
 {
-    if (!state.RunningAsSystemAccount || !QFileInfo(state.HostProgram).isFile())
+    if (!state.RunningAsSystemAccount || !QueryFileEntry(state.HostProgram).IsFile())
         return nullptr;
     auto log = std::make_unique<TZavLog>();
     log->Folder = ExcludeTrailingSeparators(ExtractFileDir(state.HostProgram)) + QStringLiteral("/Log");

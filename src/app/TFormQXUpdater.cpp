@@ -5,6 +5,8 @@
 #include "app/UpdateJob.h"
 #include "app/UpdateSequence.h"
 #include "common/HVException.h"
+#include "common/MessageKinds.h"
+#include "common/ProgressLevel.h"
 #include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
 #include "platform/system/Accounts.h"
@@ -241,7 +243,7 @@ void TFormQXUpdater::AddProgressLine(const QString &text, int level)
 
 void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 {
-    AddProgressLine(text, isError ? 2 : 0);
+    AddProgressLine(text, isError ? plError : plNormal);
     if (State.RunningAsSystemAccount)
         return;
     if (isError)
@@ -252,15 +254,15 @@ void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 
 void TFormQXUpdater::ReportException(const std::exception &e)
 {
-    AddProgressLine(TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e), 2);
+    AddProgressLine(TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e), plError);
     if (!State.RunningAsSystemAccount)
         ShowExceptionMessage(e);
 }
 
 void TFormQXUpdater::CloseUpdater()
 {
-    AddProgressLine(QStringLiteral("Close"), 0);
-    AddProgressLine(QString(), 0);
+    AddProgressLine(QStringLiteral("Close"), plNormal);
+    AddProgressLine(QString(), plNormal);
     // Queued: the window closes (and the message loop ends) once the running handler
     // has returned, also when this runs before the loop has started.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -278,6 +280,6 @@ void TFormQXUpdater::SetProgressPosition(int position)
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)
 {
-    if (ShowMessageDialog(TranslateText("!!Wollen Sie das Update abbrechen?"), 3, 3) == 6)
+    if (ShowMessageDialog(TranslateText("!!Wollen Sie das Update abbrechen?"), mtConfirmation, mbYes | mbNo) == mrYes)
         State.CancelRequested = true;
 }

@@ -1,5 +1,7 @@
 #include "app/UpdateJob.h"
 
+#include "platform/files/PathText.h"
+#include "platform/system/FileNameCodec.h"
 #include "tasks/UpdateState.h"
 #include "text/ini/TBigIniFile.h"
 #include "text/translation/Translation.h"
@@ -10,14 +12,15 @@ namespace {
 
 const QString kSection = QStringLiteral("COMMON");
 
-// Paths in a job file may be written with "\" (on Windows); here they name "/" paths.
-QString JobPath(const QString &text)
-{
-    QString path = text;
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 } // namespace
+
+QStringList ArgumentsAsReceived(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments.append(FileNameFromBytes(argv[i]));
+    return arguments;
+}
 
 QString JobFilePath(const QStringList &arguments, const QString &ownFolder)
 {
@@ -32,9 +35,9 @@ QString ReadUpdateJob(const QString &jobFile, UpdateState &state)
     // Released at the end, also when a read fails.
     const auto job = std::make_unique<TBigIniFile>(jobFile, false);
     const QString caption = job->ReadString(kSection, QStringLiteral("ORGEXECAPTION"), QString());
-    state.HostProgram = JobPath(job->ReadString(kSection, QStringLiteral("ORGEXE"), QString()));
+    state.HostProgram = ForeignPathToLocal(job->ReadString(kSection, QStringLiteral("ORGEXE"), QString()));
     state.HostParameters = job->ReadString(kSection, QStringLiteral("ORGPARAM"), QString());
-    state.ConfigurationFile = JobPath(job->ReadString(kSection, QStringLiteral("USEHVK"), QString()));
+    state.ConfigurationFile = ForeignPathToLocal(job->ReadString(kSection, QStringLiteral("USEHVK"), QString()));
     SetLanguage(job->ReadString(kSection, QStringLiteral("LANGUAGE"), QStringLiteral("EN")));
     state.HostProcessId = job->ReadInteger(kSection, QStringLiteral("PROGID"), 0);
     state.UpdateNumber = job->ReadString(kSection, QStringLiteral("UPDATENR"), QString());

@@ -5,9 +5,14 @@
 
 struct UpdateState;
 
+// The process's arguments (the program first) as it received them, each byte for byte
+// (FileNameCodec.h), so that a path in them names its file whatever its bytes are.
+// Taken before QApplication removes the options it knows from argv.
+QStringList ArgumentsAsReceived(int argc, const char *const *argv);
+
 // The job file: with at least two command-line arguments (after the program name) the
-// first one; otherwise "qx_update.ini" in the updater's own folder. A single argument
-// is therefore ignored.
+// first one, whatever the others are; otherwise "qx_update.ini" in the updater's own
+// folder. A single argument is therefore ignored.
 QString JobFilePath(const QStringList &arguments, const QString &ownFolder);
 
 // Reads section "COMMON" of the job file in its fixed order (ORGEXECAPTION, ORGEXE,

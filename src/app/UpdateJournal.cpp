@@ -4,6 +4,8 @@
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemFileSystem.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kHeader[] = "QXUpdateJournal 1";
@@ -100,17 +102,16 @@ bool ParseKind(QByteArrayView letter, FileChangeKind &kind)
     return true;
 }
 
-// A relative path the journal may name: it stays below the folder it is joined to.
+// A relative path the journal may name: it stays below the folder it is joined to. "/"
+// is the only separator; "\" is an ordinary character of a name.
 bool IsSafeRelativePath(const QString &relative)
 {
-    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.startsWith(QLatin1Char('\\')))
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')))
         return false;
-    const QStringList parts = QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return std::none_of(parts.begin(), parts.end(), [](const QString &part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
 }
 
 bool ParseNumber(QByteArrayView text, qint64 &number)

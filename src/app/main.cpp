@@ -1,11 +1,19 @@
 // The updater: reads its job, shows its window and runs the update from the window's
 // start timer. The exit code is 0 only after a complete, successful update.
 #include "app/TFormQXUpdater.h"
+#include "app/UpdateJob.h"
 
 #include <QApplication>
 
+// The program's file version, read like any other file's (GetFileVersionText).
+// QX_FILE_VERSION comes from the project version of the build.
+__attribute__((section(".qxversion"), used)) static const char kFileVersion[] = "FileVersion=" QX_FILE_VERSION;
+
 int main(int argc, char **argv)
 {
+    // The job file rule looks at the arguments as the process received them:
+    // QApplication removes the options it knows ("-platform offscreen", "-reverse").
+    const QStringList arguments = ArgumentsAsReceived(argc, argv);
     // Without a display (silent runs as a service, CI) the window lives off screen.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -13,7 +21,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("qxupdater"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUORVEX Update"));
 
-    TFormQXUpdater form(QCoreApplication::arguments());
+    TFormQXUpdater form(arguments);
     form.show();
     app.exec();
     return form.State.ExitCode;

@@ -109,8 +109,7 @@ TEST_F(EndToEndInteractive, CancelBeforeTheStartKeepsTheInstalledVersion)
 
 TEST_F(EndToEndInteractive, AnUnreadableSourceRollsBackForAnOrdinaryUser)
 {
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "needs root to hand the folders to the user 65534";
+    QX_REQUIRE_ROOT("needs root to hand the folders to the user 65534");
     Install("a.dll", "old a");
     Install("b.dll", "old b");
     Stage("a.dll", "new a");

@@ -11,8 +11,7 @@ class EndToEndSilent : public EndToEndFixture
 protected:
     void SetUp() override
     {
-        if (!RunningAsRoot())
-            GTEST_SKIP() << "the unattended mode needs the updater to run as root";
+        QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
     }
 };
@@ -78,6 +77,58 @@ TEST_F(EndToEndSilent, ACopyFailureRollsBackEveryFileAndEndsWithExitCode1)
     EXPECT_TRUE(log.at(failed + 1).contains("b.dll"));
     EXPECT_EQ(log.at(failed + 2), T("!!Update wird zurückgesetzt"));
     EXPECT_TRUE(log.contains("[E] " + T("!!Update abgebrochen")));
+}
+
+// Linux file names are bytes: a staged file named on a Latin-1 system, and names that
+// hold "\\" (a character there, no separator), are backed up, copied and cleaned up
+// like any other.
+TEST_F(EndToEndSilent, NamesThatAreNoUtf8OrHoldABackslashAreUpdated)
+{
+    const QByteArray nativeHost = Native(host);
+    const QByteArray nativeStage = Native(stage);
+    const QList<QByteArray> names{"caf\xE9.txt", "a\\b.txt", "x\\y/inner\xFC.dll"};
+    WriteNativeFile(nativeHost + "/caf\xE9.txt", "old latin-1");
+    WriteNativeFile(nativeHost + "/a\\b.txt", "old backslash");
+    for (const QByteArray &name : names)
+        WriteNativeFile(nativeStage + '/' + name, "new " + name);
+    WriteJob(hostProgram, 1);
+
+    QByteArray output;
+    ASSERT_EQ(RunUpdater(&output), 0) << output.constData() << RunLogLines().join('\n').toStdString();
+
+    QMap<QByteArray, QByteArray> expected{{"host.exe", ReadNativeFile(Native(hostProgram))},
+                                          {"qxupdater", ReadNativeFile(QX_BIN_DIR "/qxupdater")},
+                                          {"backup/progupdate/caf\xE9.txt", "old latin-1"},
+                                          {"backup/progupdate/a\\b.txt", "old backslash"}};
+    for (const QByteArray &name : names)
+        expected.insert(name, "new " + name);
+    QMap<QByteArray, QByteArray> installed = NativeFiles(nativeHost);
+    installed.removeIf([](const auto &item) { return item.key().startsWith("Log/"); });
+    EXPECT_EQ(installed, expected);
+    EXPECT_TRUE(NativeFiles(nativeStage).isEmpty()) << "every staged file is deleted";
+}
+
+// The same names go back to their previous versions when a later copy fails.
+TEST_F(EndToEndSilent, NamesThatAreNoUtf8AreRolledBack)
+{
+    const QByteArray nativeHost = Native(host);
+    WriteNativeFile(nativeHost + "/caf\xE9.txt", "old latin-1");
+    WriteNativeFile(Native(stage) + "/caf\xE9.txt", "new latin-1");
+    WriteNativeFile(Native(stage) + "/neu\xFC\\.txt", "new file");
+    // A folder's own files are copied before those of its subfolders: this one fails last.
+    Stage("sub/blocked.dll", "new blocked");
+    Install("sub/blocked.dll/inner.txt", "a folder where the file belongs");
+    WriteJob(hostProgram, 1);
+
+    ASSERT_EQ(RunUpdater(), 1);
+
+    EXPECT_EQ(ReadNativeFile(nativeHost + "/caf\xE9.txt"), "old latin-1");
+    EXPECT_FALSE(NativeEntryExists(nativeHost + "/neu\xFC\\.txt")) << "new with the update, so removed again";
+    const QStringList log = RunLogLines();
+    const qsizetype failed = log.indexOf(T("!!Fehler beim Kopieren"));
+    ASSERT_GE(failed, 0) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.at(failed + 1).contains("blocked.dll")) << "no other file failed: " << log.at(failed + 1).toStdString();
+    EXPECT_TRUE(NativeFiles(Native(stage)).isEmpty()) << "every staged file is deleted";
 }
 
 TEST_F(EndToEndSilent, BadJobsEndWithAClearOutcomeAndLoseNothing)

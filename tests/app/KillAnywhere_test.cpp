@@ -123,11 +123,7 @@ protected:
 
     void SetUp() override
     {
-        if (!RunningAsRoot()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                FAIL() << "CI must run this test as root: the unattended mode needs it";
-            GTEST_SKIP() << "the unattended mode needs the updater to run as root";
-        }
+        QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
         // 300 files in 8 folders, three of them large; every second one replaces an older
         // version; the host also holds files that the update leaves alone.

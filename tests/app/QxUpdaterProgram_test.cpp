@@ -1,13 +1,17 @@
 // The program as a whole: started without a display it runs off screen, and as the
 // system account (root) it never waits for a user.
+#include "platform/files/FileQueries.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+using testsupport::Native;
+using testsupport::NativeFiles;
 using testsupport::TempFolder;
 using testsupport::WriteBytes;
+using testsupport::WriteNativeFile;
 
 namespace {
 
@@ -38,8 +42,7 @@ class QxUpdaterProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!testsupport::RunningAsRoot())
-            GTEST_SKIP() << "needs root: as an ordinary user the program waits for the user to answer";
+        QX_REQUIRE_ROOT("needs root: as an ordinary user the program waits for the user to answer");
     }
     TempFolder temp;
 };
@@ -60,6 +63,45 @@ TEST_F(QxUpdaterProgram, UnreadableJobEndsWithExitCodeOne)
     QDir().mkpath(folder);
     EXPECT_EQ(RunUpdater({folder, QStringLiteral("x")}), 1);
     EXPECT_EQ(RunUpdater({temp.File(QStringLiteral("missing.ini")), QStringLiteral("x")}), 1);
+}
+
+// The job file is the first of two or more arguments as the process received them:
+// options that Qt takes for itself count like any other, and a path that is no UTF-8
+// names its file.
+TEST_F(QxUpdaterProgram, TheFirstOfTwoArgumentsIsTheJobWhateverFollows)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray job;
+        QList<QByteArray> rest;
+        QByteArray host; // a text in the job file, so plain ASCII
+    } cases[] = {
+        {"Qt's platform option", "a/job.ini", {"-platform", "offscreen"}, "a-host"},
+        {"Qt's reverse option", "b/job.ini", {"-reverse"}, "b-host"},
+        {"a job path that is no UTF-8", "auftr\xE4ge/job\xE9.ini", {"x"}, "c-host"},
+    };
+    const QByteArray root = Native(temp.Path());
+    for (const Case &c : cases) {
+        const QByteArray host = root + '/' + c.host;
+        WriteNativeFile(host + "/host.exe", "host");
+        // PROGID 0 ends the run at its guard, before anything is copied; the unattended
+        // run still writes its run log in the host's folder, which shows the job was read.
+        WriteNativeFile(root + '/' + c.job, "[COMMON]\r\nORGEXE=" + host + "/host.exe\r\nPROGID=0\r\n");
+        QByteArray output;
+        EXPECT_EQ(testsupport::RunNativeProgram(QX_BIN_DIR "/qxupdater", QList<QByteArray>{root + '/' + c.job} + c.rest,
+                                                &output),
+                  1)
+            << c.name << output.constData();
+        EXPECT_EQ(NativeFiles(host + "/Log").size(), 1) << c.name << ": the job was not read";
+    }
+}
+
+TEST(QxUpdaterVersion, TheProgramCarriesTheProjectVersion)
+{
+    const QString version = GetFileVersionText(QStringLiteral(QX_BIN_DIR "/qxupdater"));
+    EXPECT_EQ(version, QStringLiteral(QX_FILE_VERSION));
+    EXPECT_EQ(version.split(QLatin1Char('.')).size(), 4) << version.toStdString();
 }
 
 } // namespace

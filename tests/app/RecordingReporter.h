@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/HVException.h"
+#include "common/ProgressLevel.h"
 #include "tasks/IUpdateReporter.h"
 
 #include <QList>
@@ -35,21 +36,21 @@ public:
     }
     void ReportResult(bool isError, const QString &text) override
     {
-        AddProgressLine(text, isError ? 2 : 0);
+        AddProgressLine(text, isError ? plError : plNormal);
         results.append((isError ? QStringLiteral("E:") : QStringLiteral("I:")) + text);
         if (onResult)
             onResult(isError, text);
     }
     void ReportException(const std::exception &e) override
     {
-        AddProgressLine(QStringLiteral("Meldung: ") + ExceptionMessageText(e), 2);
+        AddProgressLine(QStringLiteral("Meldung: ") + ExceptionMessageText(e), plError);
         exceptions.append(ExceptionMessageText(e));
     }
     void CloseUpdater() override
     {
         ++closeCount;
-        AddProgressLine(QStringLiteral("Close"), 0);
-        AddProgressLine(QString(), 0);
+        AddProgressLine(QStringLiteral("Close"), plNormal);
+        AddProgressLine(QString(), plNormal);
     }
     void SetProgressMax(int max) override { progressMax = max; }
     void SetProgressPosition(int position) override { positions.append(position); }

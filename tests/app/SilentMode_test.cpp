@@ -10,8 +10,7 @@ namespace {
 
 TEST(SilentMode, RootIsTheSystemAccountAnOrdinaryUserIsNot)
 {
-    if (!testsupport::RunningAsRoot())
-        GTEST_SKIP() << "needs root to compare with an ordinary user";
+    QX_REQUIRE_ROOT("needs root to compare with an ordinary user");
     const QString probe = testsupport::HelperProgram(QStringLiteral("qx_account_probe"));
 
     QProcess asRoot;

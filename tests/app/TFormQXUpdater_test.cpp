@@ -1,6 +1,7 @@
 #include "app/TFormQXUpdater.h"
 
 #include "common/HVException.h"
+#include "common/ProgressLevel.h"
 #include "support/TestSupport.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
@@ -103,14 +104,14 @@ TEST_F(FormTest, ProgressLinesKeepTheNewestSelected)
     form.RunLogSink = [&](const QString &text, int level) { logged << QStringLiteral("%1:%2").arg(level).arg(text); };
     form.State.RunningAsSystemAccount = false;
     for (int i = 1; i <= 5; ++i)
-        form.AddProgressLine(QStringLiteral("Zeile %1").arg(i), 0);
+        form.AddProgressLine(QStringLiteral("Zeile %1").arg(i), plNormal);
     EXPECT_EQ(form.lbxMain->count(), 5);
     EXPECT_EQ(form.lbxMain->currentRow(), 4);
     EXPECT_TRUE(form.lbxMain->item(4)->isSelected());
     EXPECT_TRUE(logged.isEmpty()) << "the run log is written only in silent mode";
 
     form.State.RunningAsSystemAccount = true;
-    form.AddProgressLine(QStringLiteral("Warnung"), 1);
+    form.AddProgressLine(QStringLiteral("Warnung"), plWarning);
     EXPECT_EQ(logged, QStringList{QStringLiteral("1:Warnung")});
 }
 
@@ -258,8 +259,8 @@ TEST_F(FormTest, HostileTextsFromTheJobAndTheLines)
     form->show();
     EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("CCCC")));
     QString line = QString(10000, QLatin1Char('L')) + QStringLiteral("<i>\r\n\t") + QChar(0xD800) + QChar(0);
-    form->AddProgressLine(line, 2);
-    form->AddProgressLine(QString(), 0);
+    form->AddProgressLine(line, plError);
+    form->AddProgressLine(QString(), plNormal);
     EXPECT_FALSE(form->grab().isNull());
     // Control characters become blanks in the list row; the rest stays as it was.
     EXPECT_EQ(form->lbxMain->item(0)->text().size(), line.size());

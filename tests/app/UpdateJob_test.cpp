@@ -33,6 +33,17 @@ TEST(JobFilePath, NeedsTwoArgumentsToTakeTheFirst)
         EXPECT_EQ(JobFilePath(c.arguments, own), c.path) << c.name;
 }
 
+// The rule looks at the arguments as the process got them, Qt's own options included,
+// and a job path that is no UTF-8 keeps its bytes.
+TEST(JobFilePath, ArgumentsAsReceivedKeepEveryByte)
+{
+    const char *argv[] = {"qxupdater", "/tmp/job\xE9.ini", "-platform", "offscreen", nullptr};
+    const QStringList arguments = ArgumentsAsReceived(4, argv);
+    ASSERT_EQ(arguments.size(), 4);
+    EXPECT_EQ(arguments.at(1), QStringLiteral("/tmp/job") + QChar(0xDCE9) + QStringLiteral(".ini"));
+    EXPECT_EQ(JobFilePath(arguments, QStringLiteral("/opt/staging")), arguments.at(1));
+}
+
 class ReadUpdateJobTest : public ::testing::Test
 {
 protected:
@@ -94,6 +105,17 @@ TEST_F(ReadUpdateJobTest, ProcessIdForms)
         ReadUpdateJob(Job("PROGID=" + c.value + "\r\n"), s);
         EXPECT_EQ(s.HostProcessId, c.id) << c.value.constData();
     }
+}
+
+TEST_F(ReadUpdateJobTest, AJobPathThatIsNoUtf8NamesItsFile)
+{
+    const char *argv[] = {"qxupdater", nullptr, "x", nullptr};
+    const QByteArray native = testsupport::Native(temp.Path()) + "/auftr\xE4ge/job\xE9.ini";
+    testsupport::WriteNativeFile(native, "[COMMON]\r\nORGEXE=/opt/host/prog\r\nPROGID=7\r\n");
+    argv[1] = native.constData();
+    ReadUpdateJob(JobFilePath(ArgumentsAsReceived(3, argv), temp.Path()), state);
+    EXPECT_EQ(state.HostProgram, QStringLiteral("/opt/host/prog"));
+    EXPECT_EQ(state.HostProcessId, 7);
 }
 
 TEST_F(ReadUpdateJobTest, UnreadableJobFileRaises)

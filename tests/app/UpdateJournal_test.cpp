@@ -41,6 +41,7 @@ TEST(UpdateJournal, ReadsBackEveryRecordWhateverTheNamesHold)
         Entry("percent%41.txt", FileChangeKind::Replaced, {-1, 0}, {-1, 0}),
         Entry(QStringLiteral("umlaut-ä/€.dll"), FileChangeKind::Added),
         Entry(QString(QChar(0xDC80)) + QStringLiteral("not utf-8"), FileChangeKind::Added),
+        Entry("..\\not a parent\\x.dll", FileChangeKind::Added),
         Entry("qx_update.ini", FileChangeKind::NotCopied),
     };
 

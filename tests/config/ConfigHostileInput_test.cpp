@@ -121,8 +121,7 @@ TEST_F(HostileInputTest, FailedSavesLeaveTheDocumentByteIdentical)
     EXPECT_EQ(left, QStringList{QStringLiteral("Zav.xml")}) << "no temporary file may stay behind";
 
     // A folder in which no temporary file can be created (as an ordinary user).
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "needs root to run the writer as an ordinary user";
+    QX_REQUIRE_ROOT("needs root to run the writer as an ordinary user");
     QFile::setPermissions(xmlPath, QFile::Permissions(0x6666));
     QFile::setPermissions(folder.Path(), QFile::Permissions(0x7755));
     QByteArray output;

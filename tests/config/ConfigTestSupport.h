@@ -36,22 +36,6 @@ inline QString ErrorOf(const std::function<void()> &action)
 // True when the real xmllint accepts the file; the message goes to *output.
 bool XmllintAccepts(const QString &path, QString *output = nullptr);
 
-// A second process holding the file with a shared or exclusive lock for holdMs.
-// Start() returns once the lock is held.
-class LockHolder
-{
-public:
-    // marker: a file the holder creates just before it lets go (optional).
-    LockHolder(const QString &path, bool exclusive, int holdMs, const QString &marker = QString());
-    ~LockHolder();
-    bool Started() const { return m_started; }
-    bool WaitFinished(int ms) { return m_process.waitForFinished(ms); }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
 // Replaces the clock of the refresh rule for the guard's life.
 class ClockGuard
 {
@@ -83,23 +67,6 @@ inline bool XmllintAccepts(const QString &path, QString *output)
     if (output)
         *output = QString::fromLocal8Bit(lint.readAllStandardError());
     return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
-}
-
-inline LockHolder::LockHolder(const QString &path, bool exclusive, int holdMs, const QString &marker)
-{
-    QStringList args{path, exclusive ? QStringLiteral("exclusive") : QStringLiteral("shared"), QString::number(holdMs)};
-    if (!marker.isEmpty())
-        args.append(marker);
-    m_process.start(testsupport::HelperProgram(QStringLiteral("config_lock_holder")), args);
-    m_started = m_process.waitForReadyRead(10000) && m_process.readLine().startsWith("locked");
-}
-
-inline LockHolder::~LockHolder()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
 }
 
 inline qint64 g_now = 0;

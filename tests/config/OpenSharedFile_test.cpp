@@ -1,8 +1,9 @@
-// Lock waiting with a second real process (tests/helpers/config_lock_holder).
+// Lock waiting with a second real process (support/OtherProcess.h).
 #include "config/ConfigTestSupport.h"
 #include "config/OpenSharedFile.h"
 #include "config/TZavConfigXMLFast.h"
 #include "common/HVException.h"
+#include "support/OtherProcess.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -34,16 +35,16 @@ TEST_F(SharedFileTest, ReadersShareAndWritersWaitUntilTheOtherProcessLetsGo)
 {
     {
         // Another reader does not keep a load waiting.
-        LockHolder reader(path, false, 60000);
-        ASSERT_TRUE(reader.Started());
+        auto reader = OtherProcess::HoldingLock(path, OtherProcess::Shared);
+        ASSERT_TRUE(reader->Ready());
         TZavConfigXMLFast doc;
         doc.LoadFromFile(path);
         EXPECT_EQ(doc.ReadString(QStringLiteral("A"), QString()), QStringLiteral("a"));
     }
     // A writer that lets go after a moment: the load waits for it and then succeeds.
     const QString released = folder.File(QStringLiteral("writer-released"));
-    LockHolder writer(path, true, 700, released);
-    ASSERT_TRUE(writer.Started());
+    auto writer = OtherProcess::HoldingLockFor(path, OtherProcess::Exclusive, 700, released);
+    ASSERT_TRUE(writer->Ready());
     TZavConfigXMLFast doc;
     doc.LoadFromFile(path);
     EXPECT_TRUE(QFile::exists(released)) << "the load must have waited for the other process";
@@ -51,8 +52,8 @@ TEST_F(SharedFileTest, ReadersShareAndWritersWaitUntilTheOtherProcessLetsGo)
 
     // Likewise a save waits for a reader to finish, then replaces the document.
     const QString readerReleased = folder.File(QStringLiteral("reader-released"));
-    LockHolder reader(path, false, 700, readerReleased);
-    ASSERT_TRUE(reader.Started());
+    auto reader = OtherProcess::HoldingLockFor(path, OtherProcess::Shared, 700, readerReleased);
+    ASSERT_TRUE(reader->Ready());
     doc.WriteString(QStringLiteral("A"), QStringLiteral("b"));
     EXPECT_TRUE(QFile::exists(readerReleased)) << "the save must have waited for the other process";
     EXPECT_TRUE(ReadBytes(path).contains("<A>sb</A>"));
@@ -62,8 +63,8 @@ TEST_F(SharedFileTest, SaveGivesUpAfterTwentySecondsWithTheWriteMessage)
 {
     TZavConfigXMLFast doc;
     doc.LoadFromFile(path);
-    LockHolder reader(path, false, 60000);
-    ASSERT_TRUE(reader.Started());
+    auto reader = OtherProcess::HoldingLock(path, OtherProcess::Shared);
+    ASSERT_TRUE(reader->Ready());
     EXPECT_EQ(ErrorOf([&] { doc.WriteString(QStringLiteral("A"), QStringLiteral("b")); }),
               QStringLiteral("Datei %1 wird von anderer Anwendung gesperrt und kann nicht geschrieben werden").arg(path));
     EXPECT_EQ(ReadBytes(path), kDocument);
@@ -71,8 +72,8 @@ TEST_F(SharedFileTest, SaveGivesUpAfterTwentySecondsWithTheWriteMessage)
 
 TEST_F(SharedFileTest, LoadGivesUpAfterTwentySecondsWithTheReadMessage)
 {
-    LockHolder writer(path, true, 60000);
-    ASSERT_TRUE(writer.Started());
+    auto writer = OtherProcess::HoldingLock(path, OtherProcess::Exclusive);
+    ASSERT_TRUE(writer->Ready());
     TZavConfigXMLFast doc;
     EXPECT_EQ(ErrorOf([&] { doc.LoadFromFile(path); }),
               QStringLiteral("Datei %1 wird von anderer Anwendung gesperrt und kann nicht gelesen werden").arg(path));

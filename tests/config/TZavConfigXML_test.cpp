@@ -461,19 +461,26 @@ TEST(ConfigXmlSave, KeepsOwnerAndPermissionsOfTheDocument)
     const QString path = folder.File(QStringLiteral("Zav.hvk"));
     WriteBytes(path, kSkeleton);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    const bool root = RunningAsRoot();
-    if (root) {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("65534:65534"), path}), 0);
-    }
     TZavConfigXMLFast doc;
     doc.LoadFromFile(path);
     doc.WriteString(QStringLiteral("A"), QStringLiteral("1"));
-    const QFileInfo info(path);
     EXPECT_TRUE(ReadBytes(path).contains("<A>s1</A>"));
-    EXPECT_EQ(info.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    if (root) {
-        EXPECT_EQ(info.ownerId(), 65534u) << "a document rewritten by the administrator stays its user's";
-    }
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+}
+
+TEST(ConfigXmlSave, ADocumentRewrittenByTheAdministratorStaysItsUsers)
+{
+    QX_REQUIRE_ROOT("needs root to save a document that another user owns");
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Zav.hvk"));
+    WriteBytes(path, kSkeleton);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("65534:65534"), path}), 0);
+    TZavConfigXMLFast doc;
+    doc.LoadFromFile(path);
+    doc.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+    EXPECT_TRUE(ReadBytes(path).contains("<A>s1</A>"));
+    EXPECT_EQ(QFileInfo(path).ownerId(), 65534u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // updater does at its end. Usage: delete_later_runner <folder> <file>...
 // Exit code 0 when the deletion script was started.
 #include "platform/files/DeleteFilesLater.h"
+#include "platform/system/FileNameCodec.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -12,6 +13,6 @@ int main(int argc, char **argv)
         return 2;
     QStringList files;
     for (int i = 2; i < argc; ++i)
-        files.append(QString::fromLocal8Bit(argv[i]));
-    return DeleteFilesLater(QString::fromLocal8Bit(argv[1]), files) ? 0 : 1;
+        files.append(FileNameFromBytes(argv[i]));
+    return DeleteFilesLater(FileNameFromBytes(argv[1]), files) ? 0 : 1;
 }

@@ -11,11 +11,9 @@ namespace {
 
 QString Absolute(const QString &path)
 {
-    QString slashed = path;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (slashed.startsWith(QLatin1Char('/')))
-        return slashed;
-    return ExcludeTrailingSeparators(GetCurrentFolder()) + QLatin1Char('/') + slashed;
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return ExcludeTrailingSeparators(GetCurrentFolder()) + QLatin1Char('/') + path;
 }
 
 } // namespace

@@ -51,17 +51,15 @@ bool ForceFolders(const QString &path)
         throw HVException(QStringLiteral("Verzeichnis kann nicht erstellt werden"));
     if (FolderExists(path))
         return true; // the common case: one query instead of one per level
-    QString slashed = path;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString current = slashed.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
-    const QStringList parts = slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         current += part;
         if (!FolderExists(current))
             SystemCreateFolder(current); // an error shows in the final check
         current += QLatin1Char('/');
     }
-    return FolderExists(slashed);
+    return FolderExists(path);
 }
 
 bool DeleteFile(const QString &path)

@@ -9,7 +9,7 @@
 // What one path names, in a single query: the kind of the entry (a link followed to
 // what it leads to) and whether the name itself is a symbolic link. Code above the OS
 // layer asks this instead of QFileInfo, so that every decision about links is made the
-// same way. "\" in the path is taken as "/".
+// same way.
 struct FileEntry
 {
     SystemEntryKind kind = SystemEntryKind::Missing; // Missing also for a dangling link

@@ -1,5 +1,6 @@
 #include "platform/files/FileQueries.h"
 
+#include "common/FormatText.h"
 #include "platform/files/PathText.h"
 #include "platform/files/TempNames.h"
 #include "platform/system/SystemError.h"
@@ -111,6 +112,6 @@ QString GetLastErrorText()
     const QString code = QStringLiteral("%1").arg(uint(error), 8, 16, QLatin1Char('0')).toUpper();
     const QString message = SystemErrorMessage(error);
     if (message.isEmpty())
-        return QStringLiteral("ErrorCode: ") + code;
-    return message + QStringLiteral(" ErrorCode: ") + code;
+        return FormatText(QStringLiteral("ErrorCode: %s"), {code});
+    return FormatText(QStringLiteral("%s ErrorCode: %s"), {message, code});
 }

@@ -6,7 +6,7 @@ namespace {
 
 bool IsSeparator(QChar c)
 {
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+    return c == QLatin1Char('/');
 }
 
 bool IsDriveColon(const QString &path, qsizetype index)
@@ -41,13 +41,9 @@ QString ExcludeTrailingSeparators(const QString &path)
 
 QString ExtractFilePathUpTo(const QString &path, const QString &delimiters)
 {
-    bool separators = false;
-    for (QChar d : delimiters)
-        separators = separators || IsSeparator(d);
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
         const QChar c = path.at(i);
-        const bool isDelimiter = (separators && IsSeparator(c)) || (!IsSeparator(c) && c != QLatin1Char(':') && delimiters.contains(c))
-            || IsDriveColon(path, i);
+        const bool isDelimiter = (c != QLatin1Char(':') && delimiters.contains(c)) || IsDriveColon(path, i);
         if (isDelimiter)
             return path.left(i + 1);
     }
@@ -106,13 +102,12 @@ QString AppendBackslash(const QString &path)
 
 bool IsAbsolutePath(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    // "\" is read as "/", so a path led by either is rooted; "\\server\share" is the
-    // foreign network form and "X:" the foreign drive form, never valid relative paths.
-    if (IsSeparator(path.at(0)))
+    if (path.startsWith(QLatin1Char('/')))
         return true;
-    return path.size() >= 2 && path.at(1) == QLatin1Char(':');
+    // "\\server\share" is the foreign network form and "X:" the foreign drive form:
+    // both would name nothing useful as relative paths, so a caller must not put a
+    // folder in front of them.
+    return path.startsWith(QLatin1String("\\\\")) || (path.size() >= 2 && path.at(1) == QLatin1Char(':'));
 }
 
 bool HasWildcards(const QString &text)
@@ -129,4 +124,10 @@ QString SanitizeFileName(const QString &text)
             c = QLatin1Char('_');
     }
     return result;
+}
+
+QString ForeignPathToLocal(const QString &path)
+{
+    QString local = path;
+    return local.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }

@@ -1,5 +1,7 @@
 #include "platform/files/TextFileEncoding.h"
 
+#include "common/FormatText.h"
+
 #include <QDir>
 #include <QIODevice>
 
@@ -46,10 +48,10 @@ bool IsUtf8Bom(QIODevice &stream)
 
 QString CannotOpenFileMessage(const QString &path)
 {
-    return QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path));
+    return FormatText(QStringLiteral("Cannot open file %s"), {QDir::toNativeSeparators(path)});
 }
 
 QString CannotCreateFileMessage(const QString &path)
 {
-    return QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path));
+    return FormatText(QStringLiteral("Cannot create file %s"), {QDir::toNativeSeparators(path)});
 }

@@ -1,5 +1,6 @@
 #include "platform/files/TextFileReader.h"
 
+#include "common/FormatText.h"
 #include "common/HVException.h"
 #include "platform/files/TextFileEncoding.h"
 #include "platform/system/CodePage.h"
@@ -136,9 +137,9 @@ void TUnicodeFileReader::ReadLine(QString &line)
     } else if (m_utf8) {
         if (!DecodeUtf8Strict(bytes, line)) {
             line.clear();
-            m_errors.append(QStringLiteral("%1 in Line %2: [%3]")
-                                .arg(QStringLiteral("Error in UTF8-Coding"), QString::number(m_lineCount + 1),
-                                     SystemCodePageToWide(bytes)));
+            m_errors.append(FormatText(QStringLiteral("%s in Line %d: [%s]"),
+                                       {QStringLiteral("Error in UTF8-Coding"), QString::number(m_lineCount + 1),
+                                        SystemCodePageToWide(bytes)}));
         }
     } else {
         line = SystemCodePageToWide(bytes);

@@ -1,6 +1,8 @@
 #include "platform/log/TZavLog.h"
 
+#include "common/FormatText.h"
 #include "common/HVException.h"
+#include "common/ProgressLevel.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/TextFileWriter.h"
 
@@ -15,9 +17,9 @@ const QString kSeparatorLine = QStringLiteral("----------");
 QString LevelMark(int level)
 {
     switch (level) {
-    case 1:
+    case plWarning:
         return QStringLiteral("[W] ");
-    case 2:
+    case plError:
         return QStringLiteral("[E] ");
     default:
         return QString();
@@ -39,13 +41,14 @@ QString TZavLog::FormatLine(const QString &text, int level, bool timestamp, cons
     if (text.isEmpty() || text == kSeparatorLine)
         return text;
     if (timestamp)
-        return QStringLiteral("[%1] %2%3").arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), LevelMark(level), text);
+        return FormatText(QStringLiteral("[%s] %s"), {now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), LevelMark(level)}) +
+               text;
     return LevelMark(level) + text;
 }
 
 QString TZavLog::NewFileName(const QDateTime &now) const
 {
-    return QStringLiteral("%1/%2%3.log").arg(Folder, BaseName, now.toString(QStringLiteral("_yyyyMMdd_hhmmss")));
+    return FormatText(QStringLiteral("%s/%s%s.log"), {Folder, BaseName, now.toString(QStringLiteral("_yyyyMMdd_hhmmss"))});
 }
 
 void TZavLog::WriteLine(const QString &text, int level, bool timestamp)
@@ -71,7 +74,7 @@ void TZavLog::WriteLine(const QString &text, int level, bool timestamp)
     } catch (const std::exception &e) {
         if (m_writer)
             m_writer->Close();
-        throw HVException(QStringLiteral("Fehler beim Schreiben der Logdatei: %1").arg(ExceptionMessageText(e)));
+        throw HVException(FormatText(QStringLiteral("Fehler beim Schreiben der Logdatei: %s"), {ExceptionMessageText(e)}));
     }
 }
 
@@ -123,6 +126,7 @@ void TZavLog::PruneOldFiles()
             files.removeFirst();
         }
     } catch (const std::exception &e) {
-        throw HVException(QStringLiteral("Fehler beim Löschen von alten Logdateien: %1").arg(ExceptionMessageText(e)));
+        throw HVException(
+            FormatText(QStringLiteral("Fehler beim Löschen von alten Logdateien: %s"), {ExceptionMessageText(e)}));
     }
 }

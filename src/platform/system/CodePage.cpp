@@ -1,5 +1,7 @@
 #include "platform/system/CodePage.h"
 
+#include "platform/system/Utf8Sequence.h"
+
 #include <array>
 #include <cstring>
 
@@ -35,55 +37,6 @@ int Windows1252Byte(char16_t ch)
     return -1;
 }
 
-// Length of the valid UTF-8 sequence at p (at most n bytes available), or 0 when the
-// bytes there do not form one. The code point goes to cp.
-int Utf8SequenceAt(const unsigned char *p, qsizetype n, char32_t &cp)
-{
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    int len;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (n < len)
-        return 0;
-    for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
-void AppendCodePoint(QString &out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out.append(QChar(char16_t(cp)));
-    } else {
-        const char32_t v = cp - 0x10000;
-        out.append(QChar(char16_t(0xD800 + (v >> 10))));
-        out.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
-    }
-}
-
 bool IsAscii(QByteArrayView bytes)
 {
     // Eight bytes at a time: whole documents pass through here.
@@ -106,57 +59,13 @@ bool IsAscii(QByteArrayView bytes)
 
 QString SystemCodePageToWide(QByteArrayView bytes)
 {
-    // Most lines of the files read here are plain ASCII.
-    if (IsAscii(bytes))
-        return QString::fromLatin1(bytes.data(), bytes.size());
-    QString out;
-    out.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        char32_t cp;
-        const int len = Utf8SequenceAt(p + i, n - i, cp);
-        if (len > 0) {
-            AppendCodePoint(out, cp);
-            i += len;
-        } else {
-            out.append(QChar(Windows1252Char(p[i])));
-            ++i;
-        }
-    }
-    return out;
+    return DecodeUtf8OrBytes(bytes, Windows1252Char);
 }
 
 QByteArray WideToSystemCodePage(QStringView text)
 {
     QByteArray out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(char16_t(cp), text[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(cp)) {
-            out.append('?');
-            continue;
-        }
-        if (cp < 0x80) {
-            out.append(char(cp));
-        } else if (cp < 0x800) {
-            out.append(char(0xC0 | (cp >> 6)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.append(char(0xE0 | (cp >> 12)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.append(char(0xF0 | (cp >> 18)));
-            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        }
-    }
+    EncodeUtf8(text, out, [](char16_t) { return int('?'); });
     return out;
 }
 
@@ -207,7 +116,7 @@ bool DecodeUtf8Strict(QByteArrayView bytes, QString &out)
         const int len = Utf8SequenceAt(p + i, n - i, cp);
         if (len == 0)
             return false;
-        AppendCodePoint(result, cp);
+        AppendUtf16(result, cp);
         i += len;
     }
     out = result;

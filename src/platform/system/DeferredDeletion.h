@@ -7,9 +7,10 @@
 // The operating system's part of deleting files later: a script that deletes each
 // given file as soon as it can go (pausing between rounds, giving up after a bounded
 // time), then removes folder when it has become empty and deletes the script itself.
-// Every path reaches the script as a literal that stands for exactly its bytes, so no
-// name is ever read as script syntax. Paths are absolute; empty ones and ones holding
-// U+0000 are left out.
+// Every path reaches the script as a literal that stands for exactly its bytes
+// (FileNameCodec.h), so no name is ever read as script syntax and a name that is no
+// UTF-8 is deleted too. Paths are absolute; empty ones and ones that stand for no bytes
+// (holding U+0000) are left out.
 
 // The file name extension the script file must carry.
 QString DeferredDeletionScriptExtension();

@@ -1,8 +1,7 @@
 #include "platform/system/DeferredDeletion.h"
 
+#include "platform/system/FileNameCodec.h"
 #include "platform/system/SystemProcess.h"
-
-#include <QFile>
 
 namespace {
 
@@ -11,11 +10,15 @@ namespace {
 constexpr int kMaxRounds = 2000;
 constexpr const char *kPauseSeconds = "0.3";
 
-// A /bin/sh literal that stands for exactly these bytes: inside single quotes nothing is
-// special but the single quote itself, which is closed, escaped and reopened.
+// A /bin/sh literal that stands for exactly the path's bytes (a name that is no UTF-8
+// included): inside single quotes nothing is special but the single quote itself, which
+// is closed, escaped and reopened. Empty for a path that stands for no bytes (empty, or
+// holding U+0000).
 QByteArray Quoted(const QString &path)
 {
-    QByteArray bytes = QFile::encodeName(path);
+    QByteArray bytes;
+    if (path.isEmpty() || !FileNameToBytes(path, bytes))
+        return QByteArray();
     bytes.replace("'", "'\\''");
     return "'" + bytes + "'";
 }
@@ -39,11 +42,12 @@ QByteArray DeferredDeletionScript(const QString &folder, const QStringList &file
               "  pending=0\n";
     int index = 0;
     for (const QString &file : files) {
-        if (file.isEmpty() || file.contains(QChar(0)))
+        const QByteArray quoted = Quoted(file);
+        if (quoted.isEmpty())
             continue;
         // Each file is deleted once: a file created later under the same name stays.
         const QByteArray done = "done" + QByteArray::number(index++);
-        script += "  [ -n \"${" + done + ":-}\" ] || { if try_delete " + Quoted(file) + "; then " + done
+        script += "  [ -n \"${" + done + ":-}\" ] || { if try_delete " + quoted + "; then " + done
             + "=1; else pending=1; fi; }\n";
     }
     script += "  [ \"$pending\" -eq 0 ] && break\n"
@@ -51,8 +55,10 @@ QByteArray DeferredDeletionScript(const QString &folder, const QStringList &file
               "  [ \"$round\" -ge " + QByteArray::number(kMaxRounds) + " ] && break\n"
               "  sleep " + QByteArray(kPauseSeconds) + "\n"
               "done\n";
-    script += "rmdir -- " + Quoted(folder) + " 2>/dev/null\n";
-    script += "rm -f -- " + Quoted(scriptPath) + "\n";
+    if (const QByteArray quoted = Quoted(folder); !quoted.isEmpty())
+        script += "rmdir -- " + quoted + " 2>/dev/null\n";
+    if (const QByteArray quoted = Quoted(scriptPath); !quoted.isEmpty())
+        script += "rm -f -- " + quoted + "\n";
     return script;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/system/ProcessList.h"
 
-#include <QFile>
+#include "platform/system/FileNameCodec.h"
+
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -41,7 +42,7 @@ QString ProgramNameOf(const char *pidText)
     if (path.endsWith(deletedMark))
         path.chop(deletedMark.size());
     const qsizetype cut = path.lastIndexOf('/');
-    return QFile::decodeName(cut < 0 ? path : path.mid(cut + 1));
+    return FileNameFromBytes(cut < 0 ? path : path.mid(cut + 1));
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 //   3 missing folder on the path, 5 no permission or read-only file system, 32 locked,
 //   80 exists (exclusive creation), 123 invalid name.
 //
-// "\" in a path is taken as "/". The object closes its file (and so its lock) when it
+// Paths reach the kernel byte for byte (FileNameCodec.h). The object closes its file (and so its lock) when it
 // is destroyed. Movable, not copyable.
 class SystemFile
 {

@@ -1,15 +1,19 @@
 #include "platform/system/SystemFileOwner.h"
 
 #include "platform/system/SystemError.h"
+#include "platform/system/SystemNative_linux.h"
 
-#include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 bool SystemCopyOwnerAndMode(const QString &path, int handle)
 {
-    const QByteArray native = QFile::encodeName(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    QByteArray native;
+    if (!systemnative::EncodePath(path, native)) {
+        SetLastSystemError(EINVAL);
+        return false;
+    }
     struct stat old {};
     if (::stat(native.constData(), &old) != 0)
         return errno == ENOENT;

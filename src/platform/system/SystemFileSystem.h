@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// File-system queries and changes of the OS layer. "\" in a path is taken as "/".
+// File-system queries and changes of the OS layer. Paths reach the kernel byte for byte
+// (FileNameCodec.h): "/" is the only separator, "\" an ordinary character of a name.
 // Failures return false (or empty text) and record the native error for
 // LastSystemError() (SystemError.h).
 

@@ -1,9 +1,9 @@
 #include "platform/system/SystemFileSystem.h"
 
+#include "platform/system/FileNameCodec.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemNative_linux.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -102,7 +102,7 @@ bool SystemListFolder(const QString &folder, QList<SystemFolderEntry> &entries)
         if ((name[0] == '.' && name[1] == 0) || (name[0] == '.' && name[1] == '.' && name[2] == 0))
             continue;
         SystemFolderEntry item;
-        item.name = systemnative::DecodeName(name);
+        item.name = FileNameFromBytes(name);
         struct stat info {};
         if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile
@@ -240,7 +240,7 @@ QString SystemCurrentFolder()
     std::vector<char> buffer(4096);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()))
-            return systemnative::DecodeName(buffer.data());
+            return FileNameFromBytes(buffer.data());
         if (errno != ERANGE || buffer.size() > (size_t(1) << 20)) {
             Fail(errno);
             return QString();
@@ -259,8 +259,8 @@ bool SystemSetCurrentFolder(const QString &path)
 
 QString SystemTempPath()
 {
-    QString path = QFile::decodeName(qgetenv("TMPDIR"));
-    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+    QString path = FileNameFromBytes(qgetenv("TMPDIR"));
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     if (path.isEmpty())
         path = QStringLiteral("/tmp");
@@ -281,14 +281,14 @@ QString SystemCreateTempFolder(const QString &parent, const QString &prefix)
         Fail(errno);
         return QString();
     }
-    return QFile::decodeName(native);
+    return FileNameFromBytes(native);
 }
 
 QStringList SystemEnvironmentEntries()
 {
     QStringList entries;
     for (char **entry = environ; entry && *entry; ++entry)
-        entries.append(QString::fromLocal8Bit(*entry));
+        entries.append(FileNameFromBytes(*entry)); // values may be paths: kept byte for byte
     return entries;
 }
 
@@ -300,7 +300,7 @@ QString SystemOwnProgramPath()
         Fail(errno);
         return QString();
     }
-    QString path = QFile::decodeName(QByteArray(buffer.data(), n));
+    QString path = FileNameFromBytes(QByteArrayView(buffer.data(), n));
     // A program file replaced while it runs is reported with this suffix.
     const QLatin1String deleted(" (deleted)");
     if (path.endsWith(deleted))

@@ -1,8 +1,7 @@
 #include "platform/system/SystemNative_linux.h"
 
+#include "platform/system/FileNameCodec.h"
 #include "platform/system/SystemError.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -12,17 +11,7 @@ namespace systemnative {
 bool EncodePath(const QString &path, QByteArray &native)
 {
     native.clear();
-    if (path.isEmpty() || path.contains(QChar(0)))
-        return false;
-    QString slashed = path;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    native = QFile::encodeName(slashed);
-    return !native.isEmpty();
-}
-
-QString DecodeName(const char *name)
-{
-    return QFile::decodeName(QByteArray(name));
+    return !path.isEmpty() && FileNameToBytes(path, native);
 }
 
 namespace {

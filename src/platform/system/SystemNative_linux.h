@@ -7,12 +7,11 @@
 
 namespace systemnative {
 
-// The path as the kernel takes it: "\" read as "/", encoded like Qt encodes file
-// names. Returns false (and leaves native empty) for an empty path or one holding a
-// NUL character, which the kernel would silently cut short.
+// The path as the kernel takes it, byte for byte (FileNameCodec.h); "\" is an ordinary
+// character. Returns false (and leaves native empty) for an empty path or one that
+// stands for no bytes (a NUL character, which the kernel would silently cut short).
 bool EncodePath(const QString &path, QByteArray &native);
 
-QString DecodeName(const char *name);
 
 // The Windows-style code for a native error met on path (ENOENT tells a missing file
 // from a missing folder by looking at the path's folder).

@@ -1,10 +1,10 @@
 #include "platform/system/SystemProcess.h"
 
+#include "platform/system/FileNameCodec.h"
 #include "platform/system/SystemError.h"
+#include "platform/system/SystemFileSystem.h"
 #include "platform/system/SystemNative_linux.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -22,11 +22,12 @@ namespace {
 
 QString ResolveProgram(const QString &program)
 {
-    QString slashed = program;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!slashed.contains(QLatin1Char('/')))
-        return QStandardPaths::findExecutable(slashed);
-    return QFileInfo(slashed).absoluteFilePath();
+    if (!program.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(program);
+    if (program.startsWith(QLatin1Char('/')))
+        return program;
+    const QString current = SystemCurrentFolder();
+    return current.isEmpty() ? QString() : current + QLatin1Char('/') + program;
 }
 
 // Everything below runs between fork and exec of a process that may have had other
@@ -83,11 +84,13 @@ bool StartDetachedProgram(const QString &program, const QStringList &arguments, 
     std::vector<QByteArray> argumentBytes;
     argumentBytes.push_back(nativeProgram);
     for (const QString &argument : arguments) {
-        if (argument.contains(QChar(0))) {
+        // An argument may be a path: it goes out byte for byte, as names do.
+        QByteArray bytes;
+        if (!FileNameToBytes(argument, bytes)) {
             SetLastSystemError(EINVAL);
             return false;
         }
-        argumentBytes.push_back(argument.toLocal8Bit());
+        argumentBytes.push_back(bytes);
     }
     std::vector<char *> argv;
     for (QByteArray &bytes : argumentBytes)

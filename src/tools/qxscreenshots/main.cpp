@@ -3,6 +3,8 @@
 //   qxscreenshots [output folder]     (default: build/screenshots next to build/bin)
 #include "app/TFormQXUpdater.h"
 #include "common/HVException.h"
+#include "common/MessageKinds.h"
+#include "common/ProgressLevel.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
@@ -65,7 +67,7 @@ void MainWindow()
         "Konfiguration wird aktualisiert",
     };
     for (const char *line : lines)
-        form.AddProgressLine(QString::fromUtf8(line), 0);
+        form.AddProgressLine(QString::fromUtf8(line), plNormal);
     form.SetProgressMax(100);
     form.SetProgressPosition(57);
     QCoreApplication::processEvents();
@@ -73,7 +75,7 @@ void MainWindow()
 
     form.AddProgressLine(QStringLiteral("Ein sehr langer Fortschrittstext, der nicht in eine Zeile der Liste passt: ") +
                              QString(200, QLatin1Char('x')),
-                         1);
+                         plWarning);
     form.SetProgressPosition(100);
     QCoreApplication::processEvents();
     Save(form, QStringLiteral("main-window-long-line"));
@@ -94,10 +96,10 @@ void MessageDialogs()
     ShotOfDialog(QStringLiteral("dialog-information"),
                  [] { ShowInformation(QStringLiteral("Die Aktualisierung wurde erfolgreich durchgeführt.")); });
     ShotOfDialog(QStringLiteral("dialog-confirmation"),
-                 [] { ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), 3, 3); });
+                 [] { ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), mtConfirmation, mbYes | mbNo); });
     ShotOfDialog(QStringLiteral("dialog-custom-buttons"), [] {
-        ShowMessageDialog(QStringLiteral("Die Datei <Zav.hvk> existiert bereits & ist neuer."), 4,
-                          (1u << 5) | (1u << 6) | (1u << 4));
+        ShowMessageDialog(QStringLiteral("Die Datei <Zav.hvk> existiert bereits & ist neuer."), mtCustom,
+                          mbRetry | mbIgnore | mbAbort);
     });
     ShotOfDialog(QStringLiteral("dialog-exception"),
                  [] { ShowExceptionMessage(HVException(QStringLiteral("Zugriff verweigert: /opt/katalog/x.dll"))); });

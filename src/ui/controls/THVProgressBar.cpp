@@ -1,9 +1,19 @@
 #include "ui/controls/THVProgressBar.h"
 
+#include "common/FormatText.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+namespace {
+
+// Without themes the caption sits on the highlight colour from about half way on: it
+// switches to the highlighted text colour there, so it stays readable.
+constexpr int kHighlightCaptionFromPercent = 46;
+
+} // namespace
 
 THVProgressBar::THVProgressBar(QWidget *parent) : QWidget(parent)
 {
@@ -80,13 +90,13 @@ int THVProgressBar::Percent() const
 
 void THVProgressBar::Changed()
 {
-    m_caption = m_showCaption ? QStringLiteral("%1 %").arg(Percent()) : QString();
+    m_caption = m_showCaption ? FormatText(QStringLiteral("%d %%"), {QString::number(Percent())}) : QString();
     update();
 }
 
 QColor THVProgressBar::PlainCaptionColor() const
 {
-    return palette().color(Percent() < 46 ? QPalette::ButtonText : QPalette::HighlightedText);
+    return palette().color(Percent() < kHighlightCaptionFromPercent ? QPalette::ButtonText : QPalette::HighlightedText);
 }
 
 QSize THVProgressBar::sizeHint() const

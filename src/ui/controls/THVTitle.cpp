@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
+#include <QtMath>
 #include <cmath>
 
 namespace {
@@ -19,6 +20,25 @@ QString DisplayText(const QString &text)
             c = QLatin1Char(' ');
     }
     return shown;
+}
+
+// Lays the text out in lines of the given width, word-wrapped: a line breaks between
+// words, and inside a word only when that word alone does not fit. Returns the height
+// of all lines together.
+qreal LayOutWordWrapped(QTextLayout &layout, qreal width, Qt::Alignment align)
+{
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
 }
 
 } // namespace
@@ -135,6 +155,17 @@ QRect THVTitle::TextArea() const
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+QStringList THVTitle::CaptionLines() const
+{
+    const QString text = DisplayText(m_caption);
+    QTextLayout layout(text, font(), this);
+    LayOutWordWrapped(layout, qMax(0, TextArea().width()), m_rightAligned ? Qt::AlignRight : Qt::AlignLeft);
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        lines.append(text.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength()));
+    return lines;
+}
+
 void THVTitle::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -240,14 +271,13 @@ void THVTitle::PaintTexts(QPainter &painter)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     painter.setClipRect(area);
-    const int align = m_rightAligned ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment align = m_rightAligned ? Qt::AlignRight : Qt::AlignLeft;
     if (m_subCaption.isEmpty()) {
         // Measured first, then centred as one block.
-        const int flags = align | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextWrapAnywhere;
-        const QString text = DisplayText(m_caption);
-        const QRect needed = painter.boundingRect(QRect(area.left(), 0, area.width(), 100000), flags, text);
-        const int top = area.top() + (area.height() - needed.height()) / 2;
-        painter.drawText(QRect(area.left(), top, area.width(), needed.height()), flags, text);
+        QTextLayout layout(DisplayText(m_caption), font(), this);
+        const int needed = qCeil(LayOutWordWrapped(layout, area.width(), align));
+        const int top = area.top() + (area.height() - needed) / 2;
+        layout.draw(&painter, QPointF(area.left(), top));
         return;
     }
     const int middle = height() / 2;

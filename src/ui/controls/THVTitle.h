@@ -45,6 +45,10 @@ public:
 
     // Where the caption is drawn (client coordinates).
     QRect TextArea() const;
+    // The caption as it is drawn without a sub-caption, one entry per line of the text
+    // area: broken between words, and inside a word only where that word alone is
+    // wider than a line.
+    QStringList CaptionLines() const;
     // 1 on screens with at most 8 bits per pixel, else 256.
     int GradientSteps() const;
 

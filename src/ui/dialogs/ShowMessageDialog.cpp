@@ -1,11 +1,13 @@
 #include "ui/dialogs/ShowMessageDialog.h"
 
 #include "common/HVException.h"
+#include "common/MessageKinds.h"
 #include "text/translation/Translation.h"
 #include "ui/dialogs/THVTaskDialog.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <iterator>
 
 namespace {
 
@@ -14,21 +16,26 @@ struct MessageButton {
     int Result;
 };
 
+// Indexed by bit number: mbYes (bit 0) .. mbYesToAll (bit 9); mbHelp is never shown.
 const MessageButton kMessageButtons[] = {
-    {"!!&Ja", 6},        {"!!&Nein", 7},  {"!!OK", 1},      {"!!Abbrechen", 2},    {"!!&Abbruch", 3},
-    {"!!&Wiederholen", 4}, {"!!&Ignorieren", 5}, {"!!&Alle", 8}, {"!!&Alle Nein", 9}, {"!!A&lle Ja", 10},
+    {"!!&Ja", mrYes},      {"!!&Nein", mrNo},        {"!!OK", mrOk},    {"!!Abbrechen", mrCancel},
+    {"!!&Abbruch", mrAbort}, {"!!&Wiederholen", mrRetry}, {"!!&Ignorieren", mrIgnore}, {"!!&Alle", mrAll},
+    {"!!&Alle Nein", mrNoToAll}, {"!!A&lle Ja", mrYesToAll},
 };
+// mbHelp, the bit after the last one shown, never appears.
+constexpr int kShownButtonBits = 10;
+static_assert(std::size(kMessageButtons) == kShownButtonBits && (1u << kShownButtonBits) == mbHelp);
 
 TLMDTaskDlgIcon IconOfKind(int kind)
 {
     switch (kind) {
-    case 0:
+    case mtWarning:
         return tdiWarning;
-    case 1:
+    case mtError:
         return tdiError;
-    case 2:
+    case mtInformation:
         return tdiInformation;
-    case 3:
+    case mtConfirmation:
         return tdiQuestion;
     default:
         return tdiBlank;
@@ -96,16 +103,16 @@ int ShowMessageDialog(const QString &text, int kind, uint16_t buttons)
     dialog.VerificationText.clear();
     dialog.ExpandedInformation.clear();
     // A dialog without any button could not be answered: it gets the OK button.
-    constexpr uint16_t kShownButtons = 0x03FF;
+    constexpr uint16_t kShownButtons = (1u << kShownButtonBits) - 1;
     if ((buttons & kShownButtons) == 0)
-        buttons = 1u << 2;
-    for (int bit = 0; bit <= 9; ++bit) {
+        buttons = mbOK;
+    for (int bit = 0; bit < kShownButtonBits; ++bit) {
         if (!(buttons & (1u << bit)))
             continue;
         THVTaskDlgButton button;
         button.Caption = TranslateText(kMessageButtons[bit].Caption);
         button.ButtonId = kMessageButtons[bit].Result;
-        button.IsDefault = bit == 2;
+        button.IsDefault = (1u << bit) == mbOK;
         dialog.Buttons.append(button);
     }
     dialog.Execute(QApplication::activeWindow());
@@ -114,17 +121,17 @@ int ShowMessageDialog(const QString &text, int kind, uint16_t buttons)
 
 void ShowInformation(const QString &text)
 {
-    ShowMessageDialog(text, 2, 1u << 2);
+    ShowMessageDialog(text, mtInformation, mbOK);
 }
 
 int ShowWarning(const QString &text)
 {
-    return ShowMessageDialog(text, 0, 1u << 2);
+    return ShowMessageDialog(text, mtWarning, mbOK);
 }
 
 void ShowError(const QString &text)
 {
-    ShowMessageDialog(text, 1, 1u << 2);
+    ShowMessageDialog(text, mtError, mbOK);
 }
 
 void ShowError(const char *text)

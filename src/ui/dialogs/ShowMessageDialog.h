@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <exception>
 
-// Message kinds: 0 warning, 1 error, 2 information, 3 confirmation, 4 custom (no icon).
-// Buttons: bit n selects button n: 0 Ja (6), 1 Nein (7), 2 OK (1), 3 Abbrechen (2),
-// 4 Abbruch (3), 5 Wiederholen (4), 6 Ignorieren (5), 7 Alle (8), 8 Alle Nein (9),
-// 9 Alle Ja (10); bit 10 (Hilfe) is never shown. Returns the pressed button's result.
-// The text is shown literally (no markup), with CR LF as line break.
+// kind: a TMsgDlgType (mtWarning .. mtCustom, which shows no icon). buttons: an or-ed set
+// of TMsgDlgBtn, shown in bit order: mbYes "Ja" (mrYes), mbNo "Nein" (mrNo), mbOK (mrOk,
+// the default button), mbCancel "Abbrechen" (mrCancel), mbAbort "Abbruch" (mrAbort),
+// mbRetry "Wiederholen" (mrRetry), mbIgnore "Ignorieren" (mrIgnore), mbAll "Alle" (mrAll),
+// mbNoToAll "Alle Nein" (mrNoToAll), mbYesToAll "Alle Ja" (mrYesToAll); mbHelp is never
+// shown. Returns the pressed button's TModalResult. The text is shown literally (no
+// markup), with CR LF as line break.
 int ShowMessageDialog(const QString &text, int kind, uint16_t buttons);
 
 void ShowInformation(const QString &text);

@@ -34,11 +34,66 @@ namespace {
 
 const QColor kHotLight(0, 102, 204);
 const QColor kPanelGrey(240, 240, 240);
+
+// Spacings and sizes at 96 DPI; Scaled() adapts them to the screen.
+constexpr int kMargin = 10;             // left and right of the texts, inside the panels
+constexpr int kContentTop = 10;         // main icon and main instruction start this far down
+constexpr int kIconColumnLeft = 10;     // the main icon's left edge
+constexpr int kVerticalGap = 13;        // between the stacked parts, and above the button panel
+constexpr int kButtonGap = 5;           // between push buttons, radio buttons, command links
+constexpr int kRadioIndent = 8;         // radio buttons stand this far right of the text column
+constexpr int kCommandLinksGap = 20;    // above the first command link
+constexpr int kPanelPaddingTop = 10;    // button panel: above the push buttons
+constexpr int kPanelPaddingBottom = 20; // button panel: below the push buttons
+constexpr int kLeftColumnPadding = 10;  // button panel: around expand button and check box
+constexpr int kProgressBarHeight = 16;
 constexpr int kDefaultButtonWidth = 75;
 constexpr int kDefaultButtonHeight = 23;
+constexpr int kCaptionPadding = 20;     // a push button is this much wider than its caption
+constexpr int kInitialClientWidth = 444;
+constexpr int kMinTextWidth = 50;       // no text column gets narrower
+constexpr int kMinInstructionWidth = 100;
+constexpr int kMinTextBudget = 80;      // the texts keep this height however full the screen
+constexpr int kMainIconSize = 32;
+constexpr int kFooterIconSize = 16;
+// Icons keep their size up to this DPI and are scaled above it.
+constexpr int kIconScalingFromDpi = 120;
+
+// In pixels as they are, not scaled.
+constexpr int kScreenWidthReserve = 100; // the main instruction is measured on a window as
+                                         // wide as the screen less this
+constexpr int kScreenHeightReserve = 60; // room for the frame and a task bar when the texts
+                                         // are limited to the screen
+constexpr int kFooterScreenShare = 4;    // the footer text takes at most 1/4 of the screen
 constexpr int kExpandedInfoHeight = 200;
+constexpr int kSeparatorHeight = 1;      // the lines above the buttons and the footer
+constexpr int kElevationIconSize = 16;   // the shield on a push button
+constexpr int kCommandLinkIconSize = 20; // the shield on a command link
+
+constexpr int kDialogPointSize = 9;
+constexpr int kInstructionPointSize = 11;
 // How often the callback timer reports while the window is open.
 constexpr int kTimerIntervalMs = 100;
+
+// A thin light line: above the push buttons and above the footer.
+QFrame *NewSeparator(QWidget *parent, const QString &name)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgb(223, 223, 223);"));
+    return line;
+}
+
+// The grey background of the button panel and the footer.
+void FillWithPanelGrey(QWidget *panel)
+{
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, kPanelGrey);
+    panel->setPalette(palette);
+}
 
 // A push button's caption without its mnemonic markers ("&Ja" -> "Ja", "&&" -> "&").
 QString WithoutMnemonic(const QString &caption)
@@ -134,7 +189,7 @@ THVCustomTaskDialog::THVCustomTaskDialog(THVTaskDialog &owner, QWidget *parent) 
     setPalette(pal);
     setAutoFillBackground(true);
     QFont dialogFont(InterfaceFontName());
-    dialogFont.setPointSize(9);
+    dialogFont.setPointSize(kDialogPointSize);
     setFont(dialogFont);
 }
 
@@ -153,6 +208,11 @@ void THVCustomTaskDialog::Guarded(F &&handler)
 int THVCustomTaskDialog::Scaled(int pixels) const
 {
     return qRound(pixels * logicalDpiX() / 96.0);
+}
+
+int THVCustomTaskDialog::IconSize(int pixels) const
+{
+    return logicalDpiX() > kIconScalingFromDpi ? Scaled(pixels) : pixels;
 }
 
 QRect THVCustomTaskDialog::AvailableScreen() const
@@ -185,6 +245,11 @@ QPixmap THVCustomTaskDialog::IconPicture(TLMDTaskDlgIcon icon, int size)
     return QApplication::style()->standardIcon(standard).pixmap(size, size);
 }
 
+QIcon THVCustomTaskDialog::ElevationIcon()
+{
+    return QIcon(IconPicture(tdiShield, kElevationIconSize));
+}
+
 void THVCustomTaskDialog::ClearParts()
 {
     const QList<QWidget *> parts = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -202,6 +267,7 @@ void THVCustomTaskDialog::ClearParts()
     m_verification = nullptr;
     m_pushButtons.clear();
     m_footerIcon = nullptr;
+    m_panelLine = m_footerLine = nullptr;
 }
 
 QTextBrowser *THVCustomTaskDialog::NewHtmlLabel(const QFont &font)
@@ -232,7 +298,42 @@ void THVCustomTaskDialog::Build()
 {
     ClearParts();
     const THVTaskDialogConfig &config = m_owner;
+    // Parts are created top to bottom: that is also the keyboard focus order.
+    ApplyWindowSettings(config);
+    BuildInstructionAndContent(config);
+    BuildExpandedInformation(config);
+    BuildProgressBar(config);
+    BuildRadioButtons(config);
+    BuildButtonPanel(config);
+    BuildFooter(config);
+    BuildTimer(config);
 
+    // Button captions carry translation markers; the dialog translates itself in the
+    // language current now.
+    TranslateComponent(this);
+    Relayout();
+    ShowNewParts();
+    if (m_timer) {
+        m_ticks.start();
+        m_timer->start();
+    }
+}
+
+void THVCustomTaskDialog::ShowNewParts()
+{
+    // Parts created while the window is open (a navigation rebuilds it) stay hidden until
+    // shown, unlike those created before it opens: without this a navigated dialog would
+    // lose its buttons and could not be answered. Parts the layout hid stay hidden.
+    if (!isVisible())
+        return;
+    for (QWidget *part : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            part->show();
+    }
+}
+
+void THVCustomTaskDialog::ApplyWindowSettings(const THVTaskDialogConfig &config)
+{
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (config.Flags.Contains(tdfAllowDialogCancellation))
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -247,12 +348,15 @@ void THVCustomTaskDialog::Build()
         show();
     setWindowTitle(config.Title);
     setLayoutDirection(config.Flags.Contains(tdfRtlLayout) ? Qt::RightToLeft : Qt::LeftToRight);
+}
 
+void THVCustomTaskDialog::BuildInstructionAndContent(const THVTaskDialogConfig &config)
+{
     m_mainIcon = new QLabel(this);
     UpdateMainIcon(config.MainIcon);
 
     QFont instructionFont(font());
-    instructionFont.setPointSize(11);
+    instructionFont.setPointSize(kInstructionPointSize);
     m_mainInstruction = NewHtmlLabel(instructionFont);
     QPalette instructionPalette = m_mainInstruction->palette();
     instructionPalette.setColor(QPalette::Text, kHotLight);
@@ -263,22 +367,31 @@ void THVCustomTaskDialog::Build()
     m_content = NewHtmlLabel(font());
     m_content->setObjectName(QStringLiteral("Content"));
     m_content->setHtml(TaskDialogMarkup(config.Content));
+}
 
+void THVCustomTaskDialog::BuildExpandedInformation(const THVTaskDialogConfig &config)
+{
     m_expandedInfo = new QPlainTextEdit(this);
     m_expandedInfo->setReadOnly(true);
     m_expandedInfo->setPlainText(config.ExpandedInformation);
     m_expanded = config.Flags.Contains(tdfExpandedByDefault);
+}
 
-    if (config.Flags.Contains(tdfShowProgressBar) || config.Flags.Contains(tdfShowMarqueeProgressBar)) {
-        m_progress = new QProgressBar(this);
-        m_progress->setTextVisible(false);
-        if (config.Flags.Contains(tdfShowMarqueeProgressBar) || config.ProgressBar.Marquee)
-            m_progress->setRange(0, 0);
-        else
-            m_progress->setRange(config.ProgressBar.Min, qMax(config.ProgressBar.Min, config.ProgressBar.Max));
-        m_progress->setValue(config.ProgressBar.Position);
-    }
+void THVCustomTaskDialog::BuildProgressBar(const THVTaskDialogConfig &config)
+{
+    if (!config.Flags.Contains(tdfShowProgressBar) && !config.Flags.Contains(tdfShowMarqueeProgressBar))
+        return;
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    if (config.Flags.Contains(tdfShowMarqueeProgressBar) || config.ProgressBar.Marquee)
+        m_progress->setRange(0, 0);
+    else
+        m_progress->setRange(config.ProgressBar.Min, qMax(config.ProgressBar.Min, config.ProgressBar.Max));
+    m_progress->setValue(config.ProgressBar.Position);
+}
 
+void THVCustomTaskDialog::BuildRadioButtons(const THVTaskDialogConfig &config)
+{
     int defaultRadio = config.DefaultRadioButton;
     for (int i = 0; i < config.RadioButtons.size(); ++i) {
         const THVTaskDlgRadioButton &radio = config.RadioButtons[i];
@@ -301,18 +414,14 @@ void THVCustomTaskDialog::Build()
         m_radios.first()->setChecked(true);
         m_owner.m_radioResult = config.RadioButtons.first().ButtonId;
     }
+}
 
+void THVCustomTaskDialog::BuildButtonPanel(const THVTaskDialogConfig &config)
+{
     m_buttonPanel = new QWidget(this);
     m_buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-    m_buttonPanel->setAutoFillBackground(true);
-    QPalette panelPalette = m_buttonPanel->palette();
-    panelPalette.setColor(QPalette::Window, kPanelGrey);
-    m_buttonPanel->setPalette(panelPalette);
-    auto *topBorder = new QFrame(m_buttonPanel);
-    topBorder->setObjectName(QStringLiteral("TopBorder"));
-    topBorder->setFrameShape(QFrame::HLine);
-    topBorder->setFrameShadow(QFrame::Plain);
-    topBorder->setStyleSheet(QStringLiteral("color: rgb(223, 223, 223);"));
+    FillWithPanelGrey(m_buttonPanel);
+    m_panelLine = NewSeparator(m_buttonPanel, QStringLiteral("TopBorder"));
 
     m_expandButton = new QPushButton(m_buttonPanel);
     m_expandButton->setAutoDefault(false);
@@ -331,31 +440,28 @@ void THVCustomTaskDialog::Build()
 
     AddCommonButtons();
     AddCustomButtons();
+}
 
+void THVCustomTaskDialog::BuildFooter(const THVTaskDialogConfig &config)
+{
     m_footerPanel = new QWidget(this);
-    m_footerPanel->setAutoFillBackground(true);
-    m_footerPanel->setPalette(panelPalette);
+    FillWithPanelGrey(m_footerPanel);
     m_footerIcon = new QLabel(m_footerPanel);
     m_footer = NewHtmlLabel(font());
     m_footer->setParent(m_footerPanel);
     m_footer->setObjectName(QStringLiteral("Footer"));
     m_footer->setHtml(TaskDialogMarkup(config.FooterText));
     UpdateFooterIcon(config.FooterIcon);
+    m_footerLine = NewSeparator(m_footerPanel, QStringLiteral("FooterLine"));
+}
 
-    if (config.Flags.Contains(tdfCallbackTimer)) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kTimerIntervalMs);
-        connect(m_timer, &QTimer::timeout, this, [this] { Guarded([&] { TimerTick(); }); });
-    }
-
-    // Button captions carry translation markers; the dialog translates itself in the
-    // language current now.
-    TranslateComponent(this);
-    Relayout();
-    if (m_timer) {
-        m_ticks.start();
-        m_timer->start();
-    }
+void THVCustomTaskDialog::BuildTimer(const THVTaskDialogConfig &config)
+{
+    if (!config.Flags.Contains(tdfCallbackTimer))
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTimerIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { Guarded([&] { TimerTick(); }); });
 }
 
 void THVCustomTaskDialog::AddCommonButtons()
@@ -365,10 +471,12 @@ void THVCustomTaskDialog::AddCommonButtons()
         const char *Caption;
         int Id;
     };
-    // Placed from the right edge: Close first, OK last, so they read OK .. Close.
+    // Placed from the right edge: Close first, OK last, so they read OK .. Close. Close
+    // answers with the identifier of Abort.
     static const Common kCommon[] = {
-        {tdcbClose, "!!Schließen", 3},   {tdcbRetry, "!!&Wiederholen", IDRETRY}, {tdcbCancel, "!!Abbrechen", IDCANCEL},
-        {tdcbNo, "&Nein", IDNO},          {tdcbYes, "&Ja", IDYES},                {tdcbOk, "OK", IDOK},
+        {tdcbClose, "!!Schließen", IDABORT}, {tdcbRetry, "!!&Wiederholen", IDRETRY},
+        {tdcbCancel, "!!Abbrechen", IDCANCEL}, {tdcbNo, "&Nein", IDNO},
+        {tdcbYes, "&Ja", IDYES},               {tdcbOk, "OK", IDOK},
     };
     for (const Common &common : kCommon) {
         if (!m_owner.CommonButtons.Contains(common.Button))
@@ -399,7 +507,7 @@ void THVCustomTaskDialog::AddCustomButtons()
         button->setEnabled(custom.Enabled);
         button->setProperty("ButtonId", custom.ButtonId);
         if (custom.IsElevationButton)
-            button->setIcon(QIcon(IconPicture(tdiShield, 16)));
+            button->setIcon(ElevationIcon());
         const int id = custom.ButtonId;
         connect(button, &QPushButton::clicked, this,
                 [this, id, i, button] { Guarded([&] { ButtonClicked(id, false, i, button); }); });
@@ -417,7 +525,7 @@ void THVCustomTaskDialog::AddCustomButtons()
         if (m_owner.Flags.Contains(tdfUseCommandLinksNoIcon))
             link->setIcon(QIcon());
         else if (custom.IsElevationButton)
-            link->setIcon(QIcon(IconPicture(tdiShield, 20)));
+            link->setIcon(QIcon(IconPicture(tdiShield, kCommandLinkIconSize)));
         const int id = custom.ButtonId;
         connect(link, &QPushButton::clicked, this,
                 [this, id, i, link] { Guarded([&] { ButtonClicked(id, false, i, link); }); });
@@ -456,213 +564,276 @@ void THVCustomTaskDialog::Relayout()
 {
     if (!m_buttonPanel)
         return;
-    const THVTaskDialogConfig &config = m_owner;
-    const int margin = Scaled(10);
-    const int gap = Scaled(13);
-    const int buttonGap = Scaled(5);
-    const QRect screenArea = AvailableScreen();
-    const bool highDpi = logicalDpiX() > 120;
-    const int iconSize = highDpi ? Scaled(32) : 32;
-    const int footerIconSize = highDpi ? Scaled(16) : 16;
-    const bool hasMainIcon = m_mainIcon->pixmap().isNull() == false;
-    const int textLeft = hasMainIcon ? Scaled(10) + iconSize + margin : margin;
-    const bool footerArea = config.Flags.Contains(tdfExpandFooterArea);
+    // Measure first (the buttons, then the window's width, then the texts at that width),
+    // then place the parts from the top; the window ends below the last one.
+    UpdateExpandButtonCaption();
+    Metrics m = BaseMetrics();
+    MeasureButtonPanel(m);
+    MeasureWidth(m);
+    MeasureTexts(m);
+    int y = PlaceContentArea(m);
+    y = PlaceButtonPanel(m, y);
+    y = PlaceFooter(m, y);
+    PlaceWindow(m, y);
+}
 
-    // Push buttons: default size, widened to fit their captions, never wider than half
-    // the screen (a longer caption is cut with an ellipsis and shown in full as tip).
-    const int buttonHeight = Scaled(kDefaultButtonHeight);
-    int buttonsWidth = 0;
-    for (const PushButtonInfo &info : m_pushButtons) {
-        const QFontMetrics metrics(info.Button->font());
-        const QString caption = info.Button->text();
-        int width = qMax(Scaled(kDefaultButtonWidth), metrics.horizontalAdvance(WithoutMnemonic(caption)) + Scaled(20));
-        const int widest = screenArea.width() / 2;
-        if (width > widest) {
-            info.Button->setToolTip(WithoutMnemonic(caption));
-            info.Button->setText(metrics.elidedText(caption, Qt::ElideRight, widest - Scaled(20)));
-            width = widest;
-        }
-        info.Button->resize(width, buttonHeight);
-        buttonsWidth += width + buttonGap;
-    }
+THVCustomTaskDialog::Metrics THVCustomTaskDialog::BaseMetrics() const
+{
+    Metrics m;
+    m.margin = Scaled(kMargin);
+    m.gap = Scaled(kVerticalGap);
+    m.buttonGap = Scaled(kButtonGap);
+    m.screen = AvailableScreen();
+    m.iconSize = IconSize(kMainIconSize);
+    m.footerIconSize = IconSize(kFooterIconSize);
+    m.hasMainIcon = !m_mainIcon->pixmap().isNull();
+    m.textLeft = m.hasMainIcon ? Scaled(kIconColumnLeft) + m.iconSize + m.margin : m.margin;
+    return m;
+}
+
+void THVCustomTaskDialog::UpdateExpandButtonCaption()
+{
+    const THVTaskDialogConfig &config = m_owner;
     m_expandButton->setText(m_expanded ? config.ExpandedControlText : config.CollapsedControlText);
     if (m_expandButton->text().isEmpty())
         m_expandButton->setText(m_expanded ? TranslateText("!!Details ausblenden") : TranslateText("!!Details einblenden"));
-    m_expandButton->resize(qMax(Scaled(kDefaultButtonWidth), m_expandButton->sizeHint().width()), buttonHeight);
-    const int leftPartsWidth =
-        qMax(m_expandButton->isVisibleTo(this) ? m_expandButton->width() : 0,
-             m_verification->isVisibleTo(this) ? qMin(m_verification->sizeHint().width(), screenArea.width() / 2) : 0);
+}
 
-    int clientWidth = config.Width > 0 ? config.Width : Scaled(444);
-    const int neededForButtons = margin + leftPartsWidth + (leftPartsWidth ? margin : 0) + buttonsWidth;
-    if (neededForButtons > clientWidth)
-        clientWidth += neededForButtons - clientWidth + margin;
+void THVCustomTaskDialog::MeasureButtonPanel(Metrics &m)
+{
+    m.buttonHeight = Scaled(kDefaultButtonHeight);
 
-    // The main instruction is measured on a window as wide as the screen less 100.
-    const int widestText = qMax(Scaled(100), screenArea.width() - 100 - textLeft - margin);
-    const int naturalWidth = NaturalWidth(TaskDialogMarkup(config.MainInstruction), m_mainInstruction->font());
-    // Too wide even for that: the text wraps at its blanks after all (message texts
-    // turn blanks into non-breaking ones), rather than inside words.
-    m_mainInstruction->setHtml(naturalWidth > widestText ? WrappableMarkup(TaskDialogMarkup(config.MainInstruction))
-                                                         : TaskDialogMarkup(config.MainInstruction));
-    const int instructionWidth = qMin(naturalWidth, widestText);
-    clientWidth = qMax(clientWidth, textLeft + instructionWidth + margin);
-    clientWidth = qMin(clientWidth, screenArea.width());
-    const int textWidth = qMax(Scaled(50), clientWidth - textLeft - margin);
-
-    // Heights of the parts other than the two big texts, so these can be limited to
-    // what still fits on the screen (they scroll beyond that).
-    const bool showExpandedInContent = m_expanded && !footerArea && !config.ExpandedInformation.isEmpty();
-    const bool showExpandedInFooter = m_expanded && footerArea && !config.ExpandedInformation.isEmpty();
-    const int leftColumnHeight = (m_expandButton->isVisibleTo(this) ? buttonHeight : 0) +
-                                 (m_expandButton->isVisibleTo(this) && m_verification->isVisibleTo(this) ? buttonGap : 0) +
-                                 (m_verification->isVisibleTo(this) ? m_verification->sizeHint().height() : 0);
-    const int panelHeight = qMax(Scaled(10) + buttonHeight + Scaled(20), Scaled(10) + leftColumnHeight + Scaled(10));
-    const bool hasFooter = !config.FooterText.isEmpty();
-    const int footerTextLeft = margin + (m_footerIcon->pixmap().isNull() ? 0 : footerIconSize + buttonGap);
-    const int footerTextWidth = qMax(Scaled(50), clientWidth - footerTextLeft - margin);
-    int footerTextHeight = hasFooter ? DocumentHeight(m_footer, footerTextWidth) : 0;
-    footerTextHeight = qMin(footerTextHeight, screenArea.height() / 4);
-
-    int others = panelHeight + gap + Scaled(10);
-    if (hasFooter)
-        others += qMax(footerTextHeight, footerIconSize) + 2 * margin;
-    if (showExpandedInFooter)
-        others += kExpandedInfoHeight + 2 * margin;
-    if (showExpandedInContent)
-        others += gap + kExpandedInfoHeight;
-    if (m_progress)
-        others += gap + Scaled(16);
-    for (QRadioButton *radio : m_radios)
-        others += buttonGap + radio->sizeHint().height();
-    if (!m_commandLinks.isEmpty())
-        others += Scaled(20);
-    for (QCommandLinkButton *link : m_commandLinks)
-        others += buttonGap + link->heightForWidth(textWidth);
-
-    const bool hasInstruction = !config.MainInstruction.isEmpty();
-    const bool hasContent = !config.Content.isEmpty();
-    int instructionHeight = hasInstruction ? DocumentHeight(m_mainInstruction, textWidth) : 0;
-    int contentHeight = hasContent ? DocumentHeight(m_content, textWidth) : 0;
-    const int textBudget = qMax(Scaled(80), screenArea.height() - 60 - others - (hasContent ? gap : 0));
-    if (instructionHeight + contentHeight > textBudget) {
-        const int contentShare = hasContent ? qMin(contentHeight, textBudget / 2) : 0;
-        instructionHeight = qMin(instructionHeight, textBudget - contentShare);
-        contentHeight = qMin(contentHeight, textBudget - instructionHeight);
+    // Push buttons: default size, widened to fit their captions, never wider than half
+    // the screen (a longer caption is cut with an ellipsis when placed).
+    const int widest = m.screen.width() / 2;
+    m.buttonsWidth = 0;
+    for (const PushButtonInfo &info : m_pushButtons) {
+        const QFontMetrics metrics(info.Button->font());
+        const int captionWidth = metrics.horizontalAdvance(WithoutMnemonic(info.Button->text()));
+        const int fitting = qMax(Scaled(kDefaultButtonWidth), captionWidth + Scaled(kCaptionPadding));
+        const ButtonSize size{qMin(fitting, widest), fitting > widest};
+        m.buttonSizes.append(size);
+        m.buttonsWidth += size.Width + m.buttonGap;
     }
 
-    int y = Scaled(10);
-    m_mainIcon->setGeometry(Scaled(10), y, iconSize, iconSize);
-    m_mainIcon->setVisible(hasMainIcon);
-    int bottom = hasMainIcon ? y + iconSize : y;
-    m_mainInstruction->setVisible(hasInstruction);
-    if (hasInstruction) {
-        m_mainInstruction->setGeometry(textLeft, y, textWidth, instructionHeight);
+    // The expand button and the verification box stand at the panel's left, one above
+    // the other.
+    m.expandButtonWidth = qMax(Scaled(kDefaultButtonWidth), m_expandButton->sizeHint().width());
+    const bool expandShown = m_expandButton->isVisibleTo(this);
+    const bool verificationShown = m_verification->isVisibleTo(this);
+    const QSize verificationSize = m_verification->sizeHint();
+    m.leftPartsWidth = qMax(expandShown ? m.expandButtonWidth : 0,
+                            verificationShown ? qMin(verificationSize.width(), widest) : 0);
+    m.leftColumnHeight = (expandShown ? m.buttonHeight : 0) + (expandShown && verificationShown ? m.buttonGap : 0) +
+                         (verificationShown ? verificationSize.height() : 0);
+    m.panelHeight = qMax(Scaled(kPanelPaddingTop) + m.buttonHeight + Scaled(kPanelPaddingBottom),
+                         Scaled(kLeftColumnPadding) + m.leftColumnHeight + Scaled(kLeftColumnPadding));
+}
+
+void THVCustomTaskDialog::MeasureWidth(Metrics &m)
+{
+    const THVTaskDialogConfig &config = m_owner;
+    m.clientWidth = config.Width > 0 ? config.Width : Scaled(kInitialClientWidth);
+    // Buttons that need more room widen the window by what they miss plus a margin.
+    const int neededForButtons = m.margin + m.leftPartsWidth + (m.leftPartsWidth ? m.margin : 0) + m.buttonsWidth;
+    if (neededForButtons > m.clientWidth)
+        m.clientWidth += neededForButtons - m.clientWidth + m.margin;
+
+    // The main instruction is measured on a window as wide as the screen less a reserve,
+    // and widens the window up to that.
+    const int widestText =
+        qMax(Scaled(kMinInstructionWidth), m.screen.width() - kScreenWidthReserve - m.textLeft - m.margin);
+    const QString markup = TaskDialogMarkup(config.MainInstruction);
+    const int naturalWidth = NaturalWidth(markup, m_mainInstruction->font());
+    // Too wide even for that: the text wraps at its blanks after all (message texts
+    // turn blanks into non-breaking ones), rather than inside words. The text heights
+    // are measured on that markup.
+    m_mainInstruction->setHtml(naturalWidth > widestText ? WrappableMarkup(markup) : markup);
+    m.clientWidth = qMax(m.clientWidth, m.textLeft + qMin(naturalWidth, widestText) + m.margin);
+    m.clientWidth = qMin(m.clientWidth, m.screen.width());
+    m.textWidth = qMax(Scaled(kMinTextWidth), m.clientWidth - m.textLeft - m.margin);
+}
+
+void THVCustomTaskDialog::MeasureTexts(Metrics &m)
+{
+    const THVTaskDialogConfig &config = m_owner;
+    const bool footerArea = config.Flags.Contains(tdfExpandFooterArea);
+    const bool expanded = m_expanded && !config.ExpandedInformation.isEmpty();
+    m.expandedInContent = expanded && !footerArea;
+    m.expandedInFooter = expanded && footerArea;
+    m.hasInstruction = !config.MainInstruction.isEmpty();
+    m.hasContent = !config.Content.isEmpty();
+    m.hasFooter = !config.FooterText.isEmpty();
+
+    m.footerTextLeft = m.margin + (m_footerIcon->pixmap().isNull() ? 0 : m.footerIconSize + m.buttonGap);
+    m.footerTextWidth = qMax(Scaled(kMinTextWidth), m.clientWidth - m.footerTextLeft - m.margin);
+    m.footerTextHeight = m.hasFooter ? DocumentHeight(m_footer, m.footerTextWidth) : 0;
+    m.footerTextHeight = qMin(m.footerTextHeight, m.screen.height() / kFooterScreenShare);
+
+    // The main instruction and the content share what the screen leaves beside the other
+    // parts; beyond that they scroll.
+    m.instructionHeight = m.hasInstruction ? DocumentHeight(m_mainInstruction, m.textWidth) : 0;
+    m.contentHeight = m.hasContent ? DocumentHeight(m_content, m.textWidth) : 0;
+    const int room = m.screen.height() - kScreenHeightReserve - HeightBesideTexts(m) - (m.hasContent ? m.gap : 0);
+    const int textBudget = qMax(Scaled(kMinTextBudget), room);
+    if (m.instructionHeight + m.contentHeight > textBudget) {
+        const int contentShare = m.hasContent ? qMin(m.contentHeight, textBudget / 2) : 0;
+        m.instructionHeight = qMin(m.instructionHeight, textBudget - contentShare);
+        m.contentHeight = qMin(m.contentHeight, textBudget - m.instructionHeight);
+    }
+}
+
+int THVCustomTaskDialog::HeightBesideTexts(const Metrics &m) const
+{
+    int height = Scaled(kContentTop) + m.gap + m.panelHeight;
+    if (m.hasFooter)
+        height += qMax(m.footerTextHeight, m.footerIconSize) + 2 * m.margin;
+    if (m.expandedInFooter)
+        height += kExpandedInfoHeight + 2 * m.margin;
+    if (m.expandedInContent)
+        height += m.gap + kExpandedInfoHeight;
+    if (m_progress)
+        height += m.gap + Scaled(kProgressBarHeight);
+    for (QRadioButton *radio : m_radios)
+        height += m.buttonGap + radio->sizeHint().height();
+    if (!m_commandLinks.isEmpty())
+        height += Scaled(kCommandLinksGap);
+    for (QCommandLinkButton *link : m_commandLinks)
+        height += m.buttonGap + link->heightForWidth(m.textWidth);
+    return height;
+}
+
+int THVCustomTaskDialog::PlaceContentArea(const Metrics &m)
+{
+    int y = Scaled(kContentTop);
+    m_mainIcon->setGeometry(Scaled(kIconColumnLeft), y, m.iconSize, m.iconSize);
+    m_mainIcon->setVisible(m.hasMainIcon);
+    int bottom = m.hasMainIcon ? y + m.iconSize : y;
+    m_mainInstruction->setVisible(m.hasInstruction);
+    if (m.hasInstruction) {
+        m_mainInstruction->setGeometry(m.textLeft, y, m.textWidth, m.instructionHeight);
         // With a single short line, centre it on the icon.
-        if (hasMainIcon && instructionHeight < iconSize)
-            m_mainInstruction->move(textLeft, y + (iconSize - instructionHeight) / 2);
+        if (m.hasMainIcon && m.instructionHeight < m.iconSize)
+            m_mainInstruction->move(m.textLeft, y + (m.iconSize - m.instructionHeight) / 2);
         bottom = qMax(bottom, m_mainInstruction->geometry().bottom() + 1);
     }
     y = bottom;
-    m_content->setVisible(hasContent);
-    if (hasContent) {
-        y += hasInstruction ? gap : 0;
-        m_content->setGeometry(textLeft, y, textWidth, contentHeight);
-        y += contentHeight;
+    m_content->setVisible(m.hasContent);
+    if (m.hasContent) {
+        y += m.hasInstruction ? m.gap : 0;
+        m_content->setGeometry(m.textLeft, y, m.textWidth, m.contentHeight);
+        y += m.contentHeight;
     }
-    m_expandedInfo->setVisible(showExpandedInContent || showExpandedInFooter);
-    if (showExpandedInContent) {
-        y += gap;
+    m_expandedInfo->setVisible(m.expandedInContent || m.expandedInFooter);
+    if (m.expandedInContent) {
+        y += m.gap;
         m_expandedInfo->setParent(this);
-        m_expandedInfo->setGeometry(textLeft, y, textWidth, kExpandedInfoHeight);
+        m_expandedInfo->setGeometry(m.textLeft, y, m.textWidth, kExpandedInfoHeight);
         m_expandedInfo->show();
         y += kExpandedInfoHeight;
     }
     if (m_progress) {
-        y += gap;
-        m_progress->setGeometry(textLeft, y, textWidth, Scaled(16));
-        y += Scaled(16);
+        y += m.gap;
+        m_progress->setGeometry(m.textLeft, y, m.textWidth, Scaled(kProgressBarHeight));
+        y += Scaled(kProgressBarHeight);
     }
+    const int radioIndent = Scaled(kRadioIndent);
     for (int i = 0; i < m_radios.size(); ++i) {
-        y += i == 0 ? gap : buttonGap;
+        y += i == 0 ? m.gap : m.buttonGap;
         const int height = m_radios[i]->sizeHint().height();
-        m_radios[i]->setGeometry(textLeft + Scaled(8), y, textWidth - Scaled(8), height);
+        m_radios[i]->setGeometry(m.textLeft + radioIndent, y, m.textWidth - radioIndent, height);
         y += height;
     }
     for (int i = 0; i < m_commandLinks.size(); ++i) {
-        y += i == 0 ? Scaled(20) : buttonGap;
-        const int height = m_commandLinks[i]->heightForWidth(textWidth);
-        m_commandLinks[i]->setGeometry(textLeft, y, textWidth, height);
+        y += i == 0 ? Scaled(kCommandLinksGap) : m.buttonGap;
+        const int height = m_commandLinks[i]->heightForWidth(m.textWidth);
+        m_commandLinks[i]->setGeometry(m.textLeft, y, m.textWidth, height);
         y += height;
     }
+    return y;
+}
 
-    y += gap;
-    m_buttonPanel->setGeometry(0, y, clientWidth, panelHeight);
-    if (auto *topBorder = m_buttonPanel->findChild<QFrame *>(QStringLiteral("TopBorder")))
-        topBorder->setGeometry(0, 0, clientWidth, 1);
-    const int buttonTop = (panelHeight - buttonHeight) / 2;
-    int x = clientWidth - buttonGap;
-    for (const PushButtonInfo &info : m_pushButtons) {
-        info.Button->move(x - info.Button->width(), buttonTop);
-        x = info.Button->x() - buttonGap;
+int THVCustomTaskDialog::PlaceButtonPanel(const Metrics &m, int y)
+{
+    y += m.gap;
+    m_buttonPanel->setGeometry(0, y, m.clientWidth, m.panelHeight);
+    m_panelLine->setGeometry(0, 0, m.clientWidth, kSeparatorHeight);
+
+    // Push buttons from the right edge leftwards, each a gap left of the previous one; a
+    // caption too wide for its button is cut with an ellipsis and shown in full as tip.
+    const int buttonTop = (m.panelHeight - m.buttonHeight) / 2;
+    int x = m.clientWidth - m.buttonGap;
+    for (int i = 0; i < m_pushButtons.size(); ++i) {
+        QPushButton *button = m_pushButtons[i].Button;
+        const ButtonSize &size = m.buttonSizes[i];
+        if (size.CaptionCut) {
+            const QString caption = button->text();
+            button->setToolTip(WithoutMnemonic(caption));
+            button->setText(QFontMetrics(button->font())
+                                .elidedText(caption, Qt::ElideRight, size.Width - Scaled(kCaptionPadding)));
+        }
+        button->resize(size.Width, m.buttonHeight);
+        button->move(x - size.Width, buttonTop);
+        x = button->x() - m.buttonGap;
     }
-    int leftTop = (panelHeight - leftColumnHeight) / 2;
+
+    // The left column, centred in the panel's height.
+    m_expandButton->resize(m.expandButtonWidth, m.buttonHeight);
+    int leftTop = (m.panelHeight - m.leftColumnHeight) / 2;
     if (m_expandButton->isVisibleTo(this)) {
-        m_expandButton->move(margin, leftTop);
-        leftTop += buttonHeight + buttonGap;
+        m_expandButton->move(m.margin, leftTop);
+        leftTop += m.buttonHeight + m.buttonGap;
     }
-    if (m_verification->isVisibleTo(this))
-        m_verification->setGeometry(margin, leftTop, qMax(0, qMin(m_verification->sizeHint().width(), x - margin)),
-                                    m_verification->sizeHint().height());
-    y += panelHeight;
-
-    m_footerPanel->setVisible(hasFooter || showExpandedInFooter);
-    if (hasFooter || showExpandedInFooter) {
-        int footerY = 0;
-        if (hasFooter) {
-            auto *line = m_footerPanel->findChild<QFrame *>(QStringLiteral("FooterLine"));
-            if (!line) {
-                line = new QFrame(m_footerPanel);
-                line->setObjectName(QStringLiteral("FooterLine"));
-                line->setFrameShape(QFrame::HLine);
-                line->setFrameShadow(QFrame::Plain);
-                line->setStyleSheet(QStringLiteral("color: rgb(223, 223, 223);"));
-            }
-            line->setGeometry(margin, 0, clientWidth - 2 * margin, 1);
-            line->show();
-            footerY = margin;
-            m_footerIcon->setGeometry(margin, footerY, footerIconSize, footerIconSize);
-            m_footer->setGeometry(footerTextLeft, footerY, footerTextWidth, footerTextHeight);
-            footerY += qMax(footerTextHeight, footerIconSize) + margin;
-        }
-        m_footer->setVisible(hasFooter);
-        m_footerIcon->setVisible(hasFooter && !m_footerIcon->pixmap().isNull());
-        if (showExpandedInFooter) {
-            m_expandedInfo->setParent(m_footerPanel);
-            m_expandedInfo->setGeometry(margin, footerY + (hasFooter ? 0 : margin), clientWidth - 2 * margin,
-                                        kExpandedInfoHeight);
-            m_expandedInfo->show();
-            footerY = m_expandedInfo->geometry().bottom() + 1 + margin;
-        }
-        m_footerPanel->setGeometry(0, y, clientWidth, footerY);
-        y += footerY;
+    if (m_verification->isVisibleTo(this)) {
+        const QSize size = m_verification->sizeHint();
+        m_verification->setGeometry(m.margin, leftTop, qMax(0, qMin(size.width(), x - m.margin)), size.height());
     }
+    return y + m.panelHeight;
+}
 
-    setFixedSize(clientWidth, y);
+int THVCustomTaskDialog::PlaceFooter(const Metrics &m, int y)
+{
+    const bool shown = m.hasFooter || m.expandedInFooter;
+    m_footerPanel->setVisible(shown);
+    if (!shown)
+        return y;
+    int footerY = 0;
+    m_footerLine->setVisible(m.hasFooter);
+    if (m.hasFooter) {
+        m_footerLine->setGeometry(m.margin, 0, m.clientWidth - 2 * m.margin, kSeparatorHeight);
+        footerY = m.margin;
+        m_footerIcon->setGeometry(m.margin, footerY, m.footerIconSize, m.footerIconSize);
+        m_footer->setGeometry(m.footerTextLeft, footerY, m.footerTextWidth, m.footerTextHeight);
+        footerY += qMax(m.footerTextHeight, m.footerIconSize) + m.margin;
+    }
+    m_footer->setVisible(m.hasFooter);
+    m_footerIcon->setVisible(m.hasFooter && !m_footerIcon->pixmap().isNull());
+    if (m.expandedInFooter) {
+        m_expandedInfo->setParent(m_footerPanel);
+        m_expandedInfo->setGeometry(m.margin, footerY + (m.hasFooter ? 0 : m.margin), m.clientWidth - 2 * m.margin,
+                                    kExpandedInfoHeight);
+        m_expandedInfo->show();
+        footerY = m_expandedInfo->geometry().bottom() + 1 + m.margin;
+    }
+    m_footerPanel->setGeometry(0, y, m.clientWidth, footerY);
+    return y + footerY;
+}
+
+void THVCustomTaskDialog::PlaceWindow(const Metrics &m, int height)
+{
+    setFixedSize(m.clientWidth, height);
     const QWidget *anchor = parentWidget();
-    if (config.Flags.Contains(tdfPositionRelativeToWindow) && anchor && anchor->isVisible()) {
-        const QRect area = anchor->frameGeometry();
-        move(area.center() - QPoint(clientWidth / 2, y / 2));
-    } else {
-        move(screenArea.center() - QPoint(clientWidth / 2, y / 2));
-    }
+    const QPoint centre = m_owner.Flags.Contains(tdfPositionRelativeToWindow) && anchor && anchor->isVisible()
+                              ? anchor->frameGeometry().center()
+                              : m.screen.center();
+    move(centre - QPoint(m.clientWidth / 2, height / 2));
 }
 
 void THVCustomTaskDialog::UpdateMainIcon(TLMDTaskDlgIcon icon)
 {
     if (!m_mainIcon)
         return;
-    const int size = logicalDpiX() > 120 ? Scaled(32) : 32;
+    const int size = IconSize(kMainIconSize);
     QPixmap picture;
     if (m_owner.Flags.Contains(tdfUseHiconMain) && !m_owner.CustomMainIcon.isNull())
         picture = m_owner.CustomMainIcon.pixmap(size, size);
@@ -676,7 +847,7 @@ void THVCustomTaskDialog::UpdateFooterIcon(TLMDTaskDlgIcon icon)
 {
     if (!m_footerIcon)
         return;
-    const int size = logicalDpiX() > 120 ? Scaled(16) : 16;
+    const int size = IconSize(kFooterIconSize);
     QPixmap picture;
     if (m_owner.Flags.Contains(tdfUseHiconFooter) && !m_owner.CustomFooterIcon.isNull())
         picture = m_owner.CustomFooterIcon.pixmap(size, size);

@@ -5,9 +5,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QRect>
 
 class QCheckBox;
 class QCommandLinkButton;
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -47,6 +49,8 @@ public:
     bool Expanded() const { return m_expanded; }
     // The icon a main-icon value shows (32 x 32 or 16 x 16); null for the blank ones.
     static QPixmap IconPicture(TLMDTaskDlgIcon icon, int size);
+    // The shield a push button shows when it needs elevation.
+    static QIcon ElevationIcon();
 
     // The text Ctrl+C and Ctrl+Insert put on the clipboard.
     QString ClipboardText() const;
@@ -76,15 +80,80 @@ private:
         int CustomIndex; // index in the owner's Buttons; -1 for common buttons
     };
 
+    // What the measuring steps of Relayout find and its placing steps use.
+    struct ButtonSize {
+        int Width;
+        bool CaptionCut; // the caption is too wide even for the widest button
+    };
+    struct Metrics {
+        // Spacings, the screen and the text column.
+        int margin = 0;
+        int gap = 0;
+        int buttonGap = 0;
+        QRect screen;
+        int iconSize = 0;
+        int footerIconSize = 0;
+        bool hasMainIcon = false;
+        int textLeft = 0;
+        // Button panel: push buttons in placement order, the left column (expand button
+        // above verification box).
+        int buttonHeight = 0;
+        QList<ButtonSize> buttonSizes;
+        int buttonsWidth = 0; // push buttons with a gap each
+        int expandButtonWidth = 0;
+        int leftPartsWidth = 0;
+        int leftColumnHeight = 0;
+        int panelHeight = 0;
+        // Window width and the texts at that width.
+        int clientWidth = 0;
+        int textWidth = 0;
+        bool hasInstruction = false;
+        bool hasContent = false;
+        bool hasFooter = false;
+        bool expandedInContent = false;
+        bool expandedInFooter = false;
+        int instructionHeight = 0;
+        int contentHeight = 0;
+        int footerTextLeft = 0;
+        int footerTextWidth = 0;
+        int footerTextHeight = 0;
+    };
+
+    // Build steps, top to bottom.
     void ClearParts();
+    void ApplyWindowSettings(const THVTaskDialogConfig &config);
+    void BuildInstructionAndContent(const THVTaskDialogConfig &config);
+    void BuildExpandedInformation(const THVTaskDialogConfig &config);
+    void BuildProgressBar(const THVTaskDialogConfig &config);
+    void BuildRadioButtons(const THVTaskDialogConfig &config);
+    void BuildButtonPanel(const THVTaskDialogConfig &config);
+    void BuildFooter(const THVTaskDialogConfig &config);
+    void BuildTimer(const THVTaskDialogConfig &config);
+    void ShowNewParts();
     QTextBrowser *NewHtmlLabel(const QFont &font);
     void AddCommonButtons();
     void AddCustomButtons();
+
+    // Layout steps: measuring, then placing from the top (each placing step takes the y
+    // where it starts and gives the y where it ends).
+    void UpdateExpandButtonCaption();
+    Metrics BaseMetrics() const;
+    void MeasureButtonPanel(Metrics &m);
+    void MeasureWidth(Metrics &m);
+    void MeasureTexts(Metrics &m);
+    int HeightBesideTexts(const Metrics &m) const;
+    int PlaceContentArea(const Metrics &m);
+    int PlaceButtonPanel(const Metrics &m, int y);
+    int PlaceFooter(const Metrics &m, int y);
+    void PlaceWindow(const Metrics &m, int height);
+
     void ButtonClicked(int id, bool common, int customIndex, QObject *sender);
     void RadioClicked(int index);
     void ToggleExpanded();
     void TimerTick();
     int Scaled(int pixels) const;
+    // An icon's size: scaled only on screens of more than 120 DPI.
+    int IconSize(int pixels) const;
     // Runs an event handler of the owner. Nothing may pass through Qt's event loop:
     // a failure closes the window without result.
     template <typename F>
@@ -100,11 +169,13 @@ private:
     QList<QRadioButton *> m_radios;
     QList<QCommandLinkButton *> m_commandLinks;
     QWidget *m_buttonPanel = nullptr;
+    QFrame *m_panelLine = nullptr;
     QPushButton *m_expandButton = nullptr;
     QCheckBox *m_verification = nullptr;
     QList<PushButtonInfo> m_pushButtons; // in placement order, right to left
     QWidget *m_footerPanel = nullptr;
     QLabel *m_footerIcon = nullptr;
+    QFrame *m_footerLine = nullptr;
     QTextBrowser *m_footer = nullptr;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_ticks;

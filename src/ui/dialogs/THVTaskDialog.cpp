@@ -162,7 +162,7 @@ void THVTaskDialog::SetButtonElevationRequired(int buttonId, bool required)
     if (!m_window)
         return;
     if (QPushButton *button = m_window->FindButton(buttonId))
-        button->setIcon(required ? QIcon(THVCustomTaskDialog::IconPicture(tdiShield, 16)) : QIcon());
+        button->setIcon(required ? THVCustomTaskDialog::ElevationIcon() : QIcon());
 }
 
 void THVTaskDialog::UpdateMainIcon(TLMDTaskDlgIcon icon)

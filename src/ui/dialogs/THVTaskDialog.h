@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MessageKinds.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -65,14 +67,14 @@ private:
 using TLMDTaskDialogFlags = TEnumSet<TLMDTaskDialogFlag>;
 using TLMDTaskDialogCommonButtons = TEnumSet<TLMDTaskDialogCommonButton>;
 
-// Result identifiers of the common buttons.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
+// Result identifiers of the common buttons: the message dialogs' results.
+constexpr int IDOK = mrOk;
+constexpr int IDCANCEL = mrCancel;
+constexpr int IDABORT = mrAbort;
+constexpr int IDRETRY = mrRetry;
+constexpr int IDIGNORE = mrIgnore;
+constexpr int IDYES = mrYes;
+constexpr int IDNO = mrNo;
 
 struct THVTaskDlgButton {
     int ButtonId = 0;

@@ -1,6 +1,7 @@
 #include "platform/files/DeleteFilesLater.h"
 #include "platform/files/TempNames.h"
 #include "platform/system/DeferredDeletion.h"
+#include "platform/system/FileNameCodec.h"
 
 #include "support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -77,12 +79,20 @@ TEST(DeleteFilesLater, DeletesExactlyTheHostileNamesAndNothingElse)
     for (const QString &name : canaries)
         WriteBytes(stage + QLatin1Char('/') + name, "canary");
     files.append(stage + QStringLiteral("/already-gone"));
+    // Names as bytes: one written on a Latin-1 system, and "\\" as part of a name.
+    for (const QByteArray &name : {QByteArray("caf\xE9.txt"), QByteArray("a\\b")}) {
+        testsupport::WriteNativeFile(testsupport::Native(stage) + '/' + name, "doomed");
+        files.append(stage + QLatin1Char('/') + FileNameFromBytes(name));
+    }
 
     ASSERT_TRUE(DeleteFilesLater(stage, files));
     EXPECT_TRUE(WaitUntil([&] { return Entries(scripts).isEmpty(); })) << "the script deletes itself: " << Entries(scripts).join(QLatin1Char('|')).toStdString();
-    QStringList expectedLeft = canaries;
-    expectedLeft.sort();
-    EXPECT_EQ(Entries(stage), expectedLeft);
+    // Listed as bytes: Qt's own listing passes over names that are no UTF-8.
+    QList<QByteArray> expectedLeft;
+    for (const QString &name : canaries)
+        expectedLeft.append(name.toUtf8());
+    std::sort(expectedLeft.begin(), expectedLeft.end());
+    EXPECT_EQ(testsupport::NativeFiles(testsupport::Native(stage)).keys(), expectedLeft);
     for (const QString &name : canaries)
         EXPECT_EQ(ReadBytes(stage + QLatin1Char('/') + name), QByteArray("canary")) << name.toStdString();
     EXPECT_TRUE(NothingNamedPwnedBelow(temp.Path()));

@@ -2,12 +2,14 @@
 #include "platform/TestProcesses.h"
 #include "platform/files/FileChanges.h"
 #include "platform/files/FileQueries.h"
+#include "support/OtherProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+using testsupport::OtherProcess;
 using testsupport::ReadBytes;
 using testsupport::TempFolder;
 using testsupport::WriteBytes;
@@ -45,8 +47,9 @@ TEST(FileChanges, ForceFolders)
     EXPECT_TRUE(ForceFolders(temp.File("a/b/c")));
     EXPECT_TRUE(QFileInfo(temp.File("a/b/c")).isDir());
     EXPECT_TRUE(ForceFolders(temp.File("a/b/c")));
-    EXPECT_TRUE(ForceFolders(temp.Path() + QStringLiteral("\\x\\y\\\\")));
-    EXPECT_TRUE(QFileInfo(temp.File("x/y")).isDir());
+    EXPECT_TRUE(ForceFolders(temp.File("x\\y")));
+    EXPECT_TRUE(QFileInfo(temp.File("x\\y")).isDir()) << "one folder: a backslash is part of its name";
+    EXPECT_FALSE(QFileInfo::exists(temp.File("x")));
     WriteBytes(temp.File("file"), "f");
     EXPECT_FALSE(ForceFolders(temp.File("file/sub"))) << "a file in the way";
     EXPECT_FALSE(ForceFolders(temp.File("bad") + QChar(0) + QStringLiteral("name")));
@@ -149,16 +152,16 @@ TEST(FileChanges, CopyFailuresRaiseAndKeepTheTarget)
         << "copying a file onto itself must not empty it";
     EXPECT_EQ(ReadBytes(source), QByteArray("new"));
     {
-        auto holder = testprocesses::HoldLock(target, true);
+        auto holder = OtherProcess::HoldingLock(target, OtherProcess::Shared);
         EXPECT_EQ(CopyOutcome(source, target), QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target));
     }
     EXPECT_EQ(ReadBytes(target), QByteArray("old"));
     {
-        auto holder = testprocesses::HoldLock(source, false);
+        auto holder = OtherProcess::HoldingLock(source, OtherProcess::Exclusive);
         EXPECT_EQ(CopyOutcome(source, target), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(source));
     }
     const QString program = temp.File("running");
-    auto running = testprocesses::RunProgramFrom(program);
+    auto running = OtherProcess::RunningProgramFrom(program);
     EXPECT_EQ(CopyOutcome(source, program), QStringLiteral("Datei %1 kann nicht erstellt werden").arg(program));
 
     EXPECT_EQ(CopyOutcome(QString(), target), QStringLiteral("Datei  kann nicht geöffnet werden"));

@@ -1,5 +1,7 @@
 #include "platform/files/FileListing.h"
 
+#include "platform/files/FileQueries.h"
+#include "platform/system/FileNameCodec.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using testsupport::Native;
+using testsupport::NativeEntryExists;
 using testsupport::ReadBytes;
 using testsupport::TempFolder;
 using testsupport::WriteBytes;
@@ -67,8 +71,9 @@ TEST(FileListing, OwnFilesFirstAndRelativePaths)
         << "hidden files listed, hidden folders and folder links not entered";
     EXPECT_LT(relative.indexOf(QStringLiteral("sub/a.dll")), relative.indexOf(QStringLiteral("sub/deeper/b.dll")));
 
-    for (const QString &folder : {tree, tree + QStringLiteral("/"), tree + QStringLiteral("//"), tree + QStringLiteral("\\")})
+    for (const QString &folder : {tree, tree + QStringLiteral("/"), tree + QStringLiteral("//")})
         EXPECT_EQ(Listed(folder, QString(), true, false), relative) << folder.toStdString();
+    EXPECT_TRUE(Listed(tree + QStringLiteral("\\"), QString(), true, false).isEmpty()) << "a folder named \"tree\\\"";
     const QStringList full = Listed(tree, QString(), true, true);
     ASSERT_EQ(full.size(), relative.size());
     for (qsizetype i = 0; i < full.size(); ++i)
@@ -94,7 +99,7 @@ TEST(FileListing, MasksKindsAndAppending)
         {"TOP.EXE", false, {"top.exe"}},
         {"t?p.*", false, {"top.exe"}},
         {"sub/*.dll", false, {"sub/a.dll", "sub/link-to-file.dll"}},
-        {"sub\\a.dll", false, {"sub/a.dll"}},
+        {"sub\\a.dll", false, {}},
         {"*.none", true, {}},
     };
     for (const Case &c : cases) {
@@ -119,6 +124,32 @@ TEST(FileListing, MasksKindsAndAppending)
     ListFiles(none, temp.File("missing"), QString(), true, true, true);
     ListFiles(none, tree + QChar(0), QString(), true, true, true);
     EXPECT_TRUE(none.isEmpty());
+}
+
+// Names are bytes on Linux: one that is no UTF-8 (written on a Latin-1 system) or that
+// holds "\\" is listed as it is, and the listed path names the file again.
+TEST(FileListing, NamesAreListedAsTheyStandOnDisk)
+{
+    TempFolder temp;
+    const QString tree = temp.File("tree");
+    const QByteArray native = Native(tree);
+    testsupport::WriteNativeFile(native + "/caf\xE9.txt", "latin-1 name");
+    testsupport::WriteNativeFile(native + "/a\\b.txt", "backslash");
+    testsupport::WriteNativeFile(native + "/x\\y/inner\xFC.dll", "in a folder with a backslash");
+    testsupport::WriteNativeFile(native + "/ends\\/t.txt", "in a folder whose name ends with a backslash");
+
+    QStringList relative = Listed(tree, QString(), true, false);
+    relative.sort();
+    QStringList expected{FileNameFromBytes("a\\b.txt"), FileNameFromBytes("caf\xE9.txt"), FileNameFromBytes("ends\\/t.txt"),
+                         FileNameFromBytes("x\\y/inner\xFC.dll")};
+    expected.sort();
+    EXPECT_EQ(relative, expected);
+    EXPECT_EQ(Listed(tree, QStringLiteral("*.txt"), false, false).size(), 2);
+
+    for (const QString &path : Listed(tree, QString(), true, true))
+        EXPECT_TRUE(FileExists(path)) << path.toStdString();
+    EXPECT_TRUE(DeleteFolderContents(tree, QStringLiteral("*.*"), true, true));
+    EXPECT_FALSE(NativeEntryExists(native)) << "every file deleted, the emptied folders removed";
 }
 
 TEST(FileListing, EmptyFolderMeansTheCurrentFolder)

@@ -2,6 +2,7 @@
 #include "platform/files/FileEntry.h"
 #include "platform/files/FileQueries.h"
 #include "platform/system/SystemError.h"
+#include "support/OtherProcess.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <zlib.h>
 
 using testsupport::HelperProgram;
+using testsupport::OtherProcess;
 using testsupport::TempFolder;
 using testsupport::WriteBytes;
 
@@ -83,7 +85,9 @@ TEST(FileQueries, KindsSizesAndTimes)
         QDateTime time;
         EXPECT_EQ(GetFileDateTime(path, time), c.file) << c.name;
     }
-    EXPECT_TRUE(FileExists(temp.Path() + QStringLiteral("\\file.bin"))) << "a backslash is a separator";
+    EXPECT_FALSE(FileExists(temp.Path() + QStringLiteral("\\file.bin"))) << "a backslash is no separator";
+    WriteBytes(temp.File("back\\slash.bin"), "b");
+    EXPECT_TRUE(FileExists(temp.File("back\\slash.bin")));
     for (const QString &bad : {QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(100000, QLatin1Char('a'))}) {
         EXPECT_FALSE(FileExists(bad));
         EXPECT_FALSE(FolderExists(bad));
@@ -117,19 +121,19 @@ TEST(FileQueries, IsFileLocked)
         << "the probe of a missing file's folder leaves nothing behind";
 
     {
-        auto holder = testprocesses::HoldLock(plain, true);
+        auto holder = OtherProcess::HoldingLock(plain, OtherProcess::Shared);
         EXPECT_TRUE(IsFileLocked(plain, false));
         EXPECT_FALSE(IsFileLocked(plain, true)) << "only in use: sharing is free";
     }
     {
-        auto holder = testprocesses::HoldLock(plain, false);
+        auto holder = OtherProcess::HoldingLock(plain, OtherProcess::Exclusive);
         EXPECT_TRUE(IsFileLocked(plain, false));
         EXPECT_FALSE(IsFileLocked(plain, true));
     }
     EXPECT_FALSE(IsFileLocked(plain, false)) << "free once the holder ended";
 
     const QString program = temp.File("running-program");
-    auto running = testprocesses::RunProgramFrom(program);
+    auto running = OtherProcess::RunningProgramFrom(program);
     EXPECT_TRUE(IsFileLocked(program, false));
     EXPECT_FALSE(IsFileLocked(program, true));
 }
@@ -196,7 +200,7 @@ TEST(FileQueries, GetFileVersionText)
 {
     TempFolder temp;
     EXPECT_EQ(GetFileVersionText(HelperProgram(QStringLiteral("version_carrier"))), QStringLiteral("4.12.0.7"));
-    EXPECT_EQ(GetFileVersionText(HelperProgram(QStringLiteral("busy_program"))), QString()) << "an ELF file without version";
+    EXPECT_EQ(GetFileVersionText(HelperProgram(QStringLiteral("other_process"))), QString()) << "an ELF file without version";
     WriteBytes(temp.File("text"), "FileVersion=1.2.3.4");
     WriteBytes(temp.File("truncated-elf"), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(100, '\xff'));
     for (const QString &path : {temp.File("text"), temp.File("truncated-elf"), temp.File("missing"), temp.Path()})

@@ -24,7 +24,8 @@ void ExpectAll(const char *operation, Function function, const TextCase (&cases)
 TEST(PathText, ExcludeTrailingSeparators)
 {
     const TextCase cases[] = {
-        {"C:\\dir\\\\/", "C:\\dir"}, {"/opt/app///", "/opt/app"}, {"\\/\\/", ""}, {"/", ""}, {"", ""}, {"name", "name"},
+        {"/opt/app///", "/opt/app"}, {"C:/dir//", "C:/dir"}, {"///", ""}, {"/", ""}, {"", ""}, {"name", "name"},
+        {"/opt/name\\", "/opt/name\\"},
     };
     ExpectAll("ExcludeTrailingSeparators", ExcludeTrailingSeparators, cases);
 }
@@ -32,34 +33,58 @@ TEST(PathText, ExcludeTrailingSeparators)
 TEST(PathText, FolderAndNameParts)
 {
     const TextCase paths[] = {
-        {"C:\\a.exe", "C:\\"}, {"C:\\dir\\a.exe", "C:\\dir\\"}, {"/opt/app/a.so", "/opt/app/"}, {"/a", "/"},
-        {"a.txt", ""}, {"C:a.txt", "C:"}, {"/opt/a:b/c:d", "/opt/a:b/"}, {"dir/", "dir/"}, {"", ""},
+        {"C:/a.exe", "C:/"}, {"/opt/app/a.so", "/opt/app/"}, {"/a", "/"}, {"a.txt", ""}, {"C:a.txt", "C:"},
+        {"/opt/a:b/c:d", "/opt/a:b/"}, {"dir/", "dir/"}, {"", ""},
     };
     ExpectAll("ExtractFilePath", ExtractFilePath, paths);
     const TextCase dirs[] = {
-        {"C:\\a.exe", "C:\\"}, {"C:\\dir\\a.exe", "C:\\dir"}, {"/opt/app/a.so", "/opt/app"}, {"/a.exe", "/"},
-        {"\\\\server\\a", "\\\\server"}, {"//a", "//"}, {"a.txt", ""}, {"", ""},
+        {"C:/a.exe", "C:/"}, {"C:/dir/a.exe", "C:/dir"}, {"/opt/app/a.so", "/opt/app"}, {"/a.exe", "/"},
+        {"//a", "//"}, {"a.txt", ""}, {"", ""},
     };
     ExpectAll("ExtractFileDir", ExtractFileDir, dirs);
     const TextCase names[] = {
-        {"C:\\dir\\a.exe", "a.exe"}, {"/opt/app/a.so", "a.so"}, {"C:a.txt", "a.txt"}, {"/opt/x/a:b", "a:b"},
-        {"mixed\\sep/name", "name"}, {"dir/", ""}, {"", ""},
+        {"/opt/app/a.so", "a.so"}, {"C:a.txt", "a.txt"}, {"/opt/x/a:b", "a:b"}, {"dir/", ""}, {"", ""},
     };
     ExpectAll("ExtractFileName", ExtractFileName, names);
     const TextCase exts[] = {
-        {"/opt/a.tar.gz", ".gz"}, {"/opt/a.b/c", ""}, {"C:\\x.y\\z", ""}, {"name.", "."}, {".hidden", ".hidden"},
-        {"noext", ""},
+        {"/opt/a.tar.gz", ".gz"}, {"/opt/a.b/c", ""}, {"name.", "."}, {".hidden", ".hidden"}, {"noext", ""},
     };
     ExpectAll("ExtractFileExt", ExtractFileExt, exts);
 }
 
+// A Linux file name may hold "\": it is part of the name, never a separator.
+TEST(PathText, BackslashIsACharacterOfNames)
+{
+    const QString path = QStringLiteral("/stage/sub\\dir/a\\b.txt");
+    EXPECT_EQ(ExtractFileName(path), QStringLiteral("a\\b.txt"));
+    EXPECT_EQ(ExtractFilePath(path), QStringLiteral("/stage/sub\\dir/"));
+    EXPECT_EQ(ExtractFileDir(path), QStringLiteral("/stage/sub\\dir"));
+    EXPECT_EQ(ExtractFileExt(QStringLiteral("/stage/x.y\\z")), QStringLiteral(".y\\z"));
+    EXPECT_EQ(RemoveFileExtension(path, true), QStringLiteral("a\\b"));
+    EXPECT_EQ(AppendBackslash(QStringLiteral("/stage/dir\\")), QStringLiteral("/stage/dir\\/"));
+    EXPECT_FALSE(IsAbsolutePath(QStringLiteral("\\x"))) << "a relative name that starts with a backslash";
+}
+
+// Paths written on Windows, as job files and documents hold them, once read.
+TEST(PathText, ForeignPathsReadAsLocalPaths)
+{
+    const TextCase cases[] = {
+        {"C:\\dir\\a.exe", "C:/dir/a.exe"}, {"\\\\server\\share", "//server/share"}, {"/opt/x", "/opt/x"}, {"", ""},
+    };
+    ExpectAll("ForeignPathToLocal", ForeignPathToLocal, cases);
+    EXPECT_EQ(ExcludeTrailingSeparators(ForeignPathToLocal(QStringLiteral("C:\\dir\\\\/"))), QStringLiteral("C:/dir"));
+    EXPECT_EQ(ExtractFileDir(ForeignPathToLocal(QStringLiteral("C:\\a.exe"))), QStringLiteral("C:/"));
+    EXPECT_EQ(ExtractFileDir(ForeignPathToLocal(QStringLiteral("C:\\dir\\a.exe"))), QStringLiteral("C:/dir"));
+    EXPECT_EQ(ExtractFileName(ForeignPathToLocal(QStringLiteral("mixed\\sep/name"))), QStringLiteral("name"));
+}
+
 TEST(PathText, ExtractFilePathUpTo)
 {
-    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("/opt/app/prog"), QStringLiteral("\\")), QStringLiteral("/opt/app/"));
-    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("C:\\app\\prog"), QStringLiteral("/")), QStringLiteral("C:\\app\\"));
+    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("/opt/app/prog"), QStringLiteral("/")), QStringLiteral("/opt/app/"));
+    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("/opt/a\\b"), QStringLiteral("/")), QStringLiteral("/opt/"));
     EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("a-b-c"), QStringLiteral("-")), QStringLiteral("a-b-"));
-    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("C:prog"), QStringLiteral("\\")), QStringLiteral("C:"));
-    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("prog"), QStringLiteral("\\")), QString());
+    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("C:prog"), QStringLiteral("/")), QStringLiteral("C:"));
+    EXPECT_EQ(ExtractFilePathUpTo(QStringLiteral("prog"), QStringLiteral("/")), QString());
 }
 
 TEST(PathText, ExtensionEditing)
@@ -75,7 +100,7 @@ TEST(PathText, ExtensionEditing)
 
 TEST(PathText, AppendBackslash)
 {
-    const TextCase cases[] = {{"/opt", "/opt/"}, {"/opt/", "/opt/"}, {"C:\\x\\", "C:\\x\\"}, {"", ""}};
+    const TextCase cases[] = {{"/opt", "/opt/"}, {"/opt/", "/opt/"}, {"C:/x/", "C:/x/"}, {"", ""}};
     ExpectAll("AppendBackslash", AppendBackslash, cases);
 }
 
@@ -86,7 +111,7 @@ TEST(PathText, AbsolutePathsIncludeTheForeignForms)
         const char *path;
         bool absolute;
     } cases[] = {
-        {"/opt/app", true}, {"\\\\server\\share", true}, {"C:\\x", true}, {"C:", true}, {"\\x", true},
+        {"/opt/app", true}, {"\\\\server\\share", true}, {"C:\\x", true}, {"C:", true}, {"C:/x", true},
         {"setup.exe", false}, {"sub/setup.exe", false}, {"sub\\setup.exe", false}, {"", false}, {"C", false},
     };
     for (const Case &c : cases)
@@ -110,7 +135,7 @@ TEST(PathText, OwnFolderIsTheProgramsFolder)
 
 TEST(PathText, HostileTextDoesNotBreakThePathFunctions)
 {
-    const QString huge(1 << 20, QLatin1Char('\\'));
+    const QString huge(1 << 20, QLatin1Char('/'));
     const QString control = QStringLiteral("a\x01\x02/\x7f:b") + QChar(0) + QStringLiteral("c");
     for (const QString &text : {huge, control, QString(), QStringLiteral(":"), QStringLiteral(".")}) {
         ExcludeTrailingSeparators(text);

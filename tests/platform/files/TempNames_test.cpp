@@ -139,18 +139,21 @@ TEST(TempNames, IsFolderWritableAndCreateWritableFolder)
     EXPECT_FALSE(CreateWritableFolder(QString()));
     EXPECT_TRUE(CreateWritableFolder(temp.File("new/")));
     EXPECT_TRUE(QFileInfo(temp.File("new")).isDir());
+}
 
-    if (testsupport::RunningAsRoot()) {
-        QFile::setPermissions(temp.Path(), QFileDevice::Permissions(0x7777)); // rwx for everyone
-        QDir().mkpath(temp.File("root-only"));
-        QFile::setPermissions(temp.File("root-only"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        QByteArray output;
-        testsupport::RunAsNobody(testsupport::HelperProgram(QStringLiteral("file_services_runner")),
-                                 {QStringLiteral("writable"), temp.File("root-only")}, 60000, &output);
-        EXPECT_EQ(output.trimmed(), QByteArray("not writable"));
-        EXPECT_TRUE(Entries(temp.File("root-only")).isEmpty());
-    }
+TEST(TempNames, AFolderOfAnotherUserIsNotWritable)
+{
+    QX_REQUIRE_ROOT("needs root to ask as an ordinary user about a folder of root's");
+    TempFolder temp;
+    QFile::setPermissions(temp.Path(), QFileDevice::Permissions(0x7777)); // rwx for everyone
+    QDir().mkpath(temp.File("root-only"));
+    QFile::setPermissions(temp.File("root-only"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QByteArray output;
+    testsupport::RunAsNobody(testsupport::HelperProgram(QStringLiteral("file_services_runner")),
+                             {QStringLiteral("writable"), temp.File("root-only")}, 60000, &output);
+    EXPECT_EQ(output.trimmed(), QByteArray("not writable"));
+    EXPECT_TRUE(Entries(temp.File("root-only")).isEmpty());
 }
 
 TEST(TempNames, GetTempFolderChecksOnceAndCaches)

@@ -1,6 +1,7 @@
 #include "platform/log/TZavLog.h"
 
 #include "app/RunLog.h"
+#include "common/ProgressLevel.h"
 #include "support/TestSupport.h"
 #include "tasks/UpdateState.h"
 
@@ -24,14 +25,14 @@ TEST(TZavLogFormatLine, MarksLevelsAndLeavesSeparatorsBare)
         bool timestamp;
         const char *expected;
     } cases[] = {
-        {"", 2, true, ""},
-        {"----------", 1, true, "----------"},
-        {"---------", 0, true, "[2007-03-01 14:30:05] ---------"},
-        {"Kopiert", 0, true, "[2007-03-01 14:30:05] Kopiert"},
-        {"Vorsicht", 1, true, "[2007-03-01 14:30:05] [W] Vorsicht"},
-        {"Fehler", 2, true, "[2007-03-01 14:30:05] [E] Fehler"},
-        {"Fehler", 2, false, "[E] Fehler"},
-        {"Text", 0, false, "Text"},
+        {"", plError, true, ""},
+        {"----------", plWarning, true, "----------"},
+        {"---------", plNormal, true, "[2007-03-01 14:30:05] ---------"},
+        {"Kopiert", plNormal, true, "[2007-03-01 14:30:05] Kopiert"},
+        {"Vorsicht", plWarning, true, "[2007-03-01 14:30:05] [W] Vorsicht"},
+        {"Fehler", plError, true, "[2007-03-01 14:30:05] [E] Fehler"},
+        {"Fehler", plError, false, "[E] Fehler"},
+        {"Text", plNormal, false, "Text"},
         {"Unbekannt", 7, true, "[2007-03-01 14:30:05] Unbekannt"},
     };
     for (const auto &c : cases)
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(RunLogFolder, TheFirstLineStartsADatedUtf8FileWithMarkAndCrLf)
 {
-    log.WriteLine("Erste Zeile äöü", 1, true);
+    log.WriteLine("Erste Zeile äöü", plWarning, true);
     const QStringList files = LogFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(QRegularExpression("^QX_Update_\\d{8}_\\d{6}\\.log$").match(files.first()).hasMatch());
@@ -76,7 +77,7 @@ TEST_F(RunLogFolder, TheFirstLineStartsADatedUtf8FileWithMarkAndCrLf)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF["));
     EXPECT_TRUE(bytes.endsWith(" [W] Erste Zeile \xC3\xA4\xC3\xB6\xC3\xBC\r\n"));
 
-    log.WriteLine(QString(), 0, true);
+    log.WriteLine(QString(), plNormal, true);
     EXPECT_TRUE(ReadBytes(log.FileName()).endsWith("\r\n\r\n"));
     EXPECT_EQ(LogFiles().size(), 1);
 }
@@ -84,13 +85,13 @@ TEST_F(RunLogFolder, TheFirstLineStartsADatedUtf8FileWithMarkAndCrLf)
 TEST_F(RunLogFolder, ANewFileStartsOnlyOnceTheNewestReachesTheSizeLimit)
 {
     MakeFile("QX_Update_20000101_000000.log", 500 * 1024 - 1, 10);
-    log.WriteLine("still appended", 0, false);
+    log.WriteLine("still appended", plNormal, false);
     EXPECT_EQ(LogFiles(), QStringList{"QX_Update_20000101_000000.log"});
     EXPECT_TRUE(ReadBytes(folder + "/QX_Update_20000101_000000.log").endsWith("xstill appended\r\n"))
         << "no byte-order mark is put into an existing file without one";
 
     // Now at or above 500 x 1024 bytes: the next line goes to a new file.
-    log.WriteLine("new file", 0, false);
+    log.WriteLine("new file", plNormal, false);
     ASSERT_EQ(LogFiles().size(), 2);
     EXPECT_EQ(ReadBytes(log.FileName()), "\xEF\xBB\xBFnew file\r\n");
 }
@@ -99,7 +100,7 @@ TEST_F(RunLogFolder, AnExistingFileIsAppendedToInTheEncodingItsMarkShows)
 {
     MakeFile("QX_Update_20000101_000000.log", 0, 10);
     WriteBytes(folder + "/QX_Update_20000101_000000.log", QByteArray("\xFF\xFE", 2));
-    log.WriteLine("ab", 0, false);
+    log.WriteLine("ab", plNormal, false);
     EXPECT_EQ(ReadBytes(folder + "/QX_Update_20000101_000000.log"), QByteArray("\xFF\xFE" "a\0b\0\r\0\n\0", 10));
 }
 
@@ -109,7 +110,7 @@ TEST_F(RunLogFolder, AtMostTenFilesRemainTheOldestByWriteTimeGoingFirst)
     for (int i = 0; i < 11; ++i)
         MakeFile(QString("QX_Update_2000010%1_00000%2.log").arg(i / 10).arg(i % 10), 10, 100 + i * 10);
     MakeFile("Other_20000101_000000.log", 10, 1000);
-    log.WriteLine("line", 0, true);
+    log.WriteLine("line", plNormal, true);
     const QStringList files = LogFiles();
     EXPECT_EQ(files.size(), 10);
     EXPECT_FALSE(files.contains("QX_Update_20000101_000000.log")) << "the oldest file goes";
@@ -127,8 +128,8 @@ TEST_F(RunLogFolder, AnUnwritableFolderDropsLinesAndWarnsOnce)
         ++warnings;
         warning = text;
     };
-    EXPECT_NO_THROW(log.WriteLine("one", 0, true));
-    EXPECT_NO_THROW(log.WriteLine("two", 0, true));
+    EXPECT_NO_THROW(log.WriteLine("one", plNormal, true));
+    EXPECT_NO_THROW(log.WriteLine("two", plNormal, true));
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(warning, "Cannot write log file!");
 }
@@ -141,7 +142,7 @@ TEST_F(RunLogFolder, AFileThatCannotBeCreatedRaisesTheWrappedError)
     for (int second = 0; second < 30; ++second)
         QDir().mkpath(log.NewFileName(now.addSecs(second)));
     try {
-        log.WriteLine("line", 0, true);
+        log.WriteLine("line", plNormal, true);
         FAIL() << "writing must fail";
     } catch (const std::exception &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Fehler beim Schreiben der Logdatei: ")) << e.what();

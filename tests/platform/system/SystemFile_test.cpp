@@ -1,6 +1,7 @@
-#include "platform/TestProcesses.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemFile.h"
+#include "support/OtherProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testsupport::OtherProcess;
 using testsupport::ReadBytes;
 using testsupport::TempFolder;
 using testsupport::WriteBytes;
@@ -59,8 +61,10 @@ TEST(SystemFile, OpenFailuresGiveTheirErrorCodes)
         {"exclusive creation over a link", temp.File("link-to-present"), SystemFile::Mode::CreateNew,
          SystemErrorCode::FileExists},
         {"existing file for reading", temp.File("present.txt"), SystemFile::Mode::Read, SystemErrorCode::Success},
-        {"backslashes read as slashes", temp.Path() + QStringLiteral("\\present.txt"), SystemFile::Mode::Read,
-         SystemErrorCode::Success},
+        {"a backslash is part of the name, no separator", temp.Path() + QStringLiteral("\\present.txt"),
+         SystemFile::Mode::Read, SystemErrorCode::FileNotFound},
+        {"a surrogate that stands for no byte", temp.File("present") + QChar(0xDC20), SystemFile::Mode::CreateNew,
+         SystemErrorCode::InvalidName},
     };
     for (const Case &c : cases)
         EXPECT_EQ(OpenError(c.path, c.mode), c.expected) << c.name;
@@ -97,13 +101,13 @@ TEST(SystemFile, LocksOfAnotherProcessAreSharingViolations)
     const QString path = temp.File("held.txt");
     WriteBytes(path, "held");
     {
-        auto holder = testprocesses::HoldLock(path, true);
+        auto holder = OtherProcess::HoldingLock(path, OtherProcess::Shared);
         EXPECT_EQ(OpenError(path, SystemFile::Mode::Read), SystemErrorCode::Success);
         EXPECT_EQ(OpenError(path, SystemFile::Mode::Write), SystemErrorCode::SharingViolation);
         EXPECT_EQ(OpenError(path, SystemFile::Mode::CreateTruncate), SystemErrorCode::SharingViolation);
     }
     {
-        auto holder = testprocesses::HoldLock(path, false);
+        auto holder = OtherProcess::HoldingLock(path, OtherProcess::Exclusive);
         EXPECT_EQ(OpenError(path, SystemFile::Mode::Read), SystemErrorCode::SharingViolation);
     }
     EXPECT_EQ(ReadBytes(path), QByteArray("held"));
@@ -114,7 +118,7 @@ TEST(SystemFile, RunningProgramRefusesWriting)
 {
     TempFolder temp;
     const QString program = temp.File("running");
-    auto running = testprocesses::RunProgramFrom(program);
+    auto running = OtherProcess::RunningProgramFrom(program);
     EXPECT_EQ(OpenError(program, SystemFile::Mode::Write), SystemErrorCode::SharingViolation);
     EXPECT_EQ(OpenError(program, SystemFile::Mode::Read), SystemErrorCode::Success);
 }

@@ -13,9 +13,17 @@ struct Panel {
         panel.resize(614, 40);
         panel.show();
     }
-    int InnerRight() const { return panel.InnerPanel()->width(); }
+    // Pixels between a button's right edge and the inner panel's right side.
+    int RightGap(const QWidget *button) const { return panel.InnerPanel()->width() - (button->geometry().right() + 1); }
     THVButtonPanel panel;
 };
+
+// Pixels between two buttons as they are seen, left one first (negative when they overlap
+// or stand the other way round).
+int GapBetween(const QWidget *left, const QWidget *right)
+{
+    return right->x() - (left->geometry().right() + 1);
+}
 
 TEST(THVButtonPanel, SingleCancelButtonSitsEightPixelsFromTheRight)
 {
@@ -25,7 +33,9 @@ TEST(THVButtonPanel, SingleCancelButtonSitsEightPixelsFromTheRight)
     ASSERT_NE(cancel, nullptr);
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_FALSE(p.panel.FindButton(btOK)->isVisible());
-    EXPECT_EQ(cancel->geometry(), QRect(p.InnerRight() - 8 - 75, 7, 75, 25));
+    EXPECT_EQ(p.RightGap(cancel), 8);
+    EXPECT_EQ(cancel->geometry().top(), 7);
+    EXPECT_EQ(cancel->size(), QSize(75, 25));
     EXPECT_EQ(p.panel.InnerPanel()->geometry(), QRect(0, 1, 614, 39));
 }
 
@@ -33,11 +43,14 @@ TEST(THVButtonPanel, StandardButtonsReadInTypeOrderFourPixelsApart)
 {
     Panel p;
     p.panel.SetButtonsVisible({btOK, btAbbrechen, btUebernehmen});
-    const int right = p.InnerRight() - 8;
-    EXPECT_EQ(p.panel.FindButton(btUebernehmen)->x(), right - 81);
-    EXPECT_EQ(p.panel.FindButton(btAbbrechen)->x(), right - 81 - 4 - 75);
-    EXPECT_EQ(p.panel.FindButton(btOK)->x(), right - 81 - 4 - 75 - 4 - 75);
-    EXPECT_TRUE(p.panel.FindButton(btOK)->isDefault());
+    const THVControlButton *ok = p.panel.FindButton(btOK);
+    const THVControlButton *cancel = p.panel.FindButton(btAbbrechen);
+    const THVControlButton *apply = p.panel.FindButton(btUebernehmen);
+    EXPECT_EQ(GapBetween(ok, cancel), 4);
+    EXPECT_EQ(GapBetween(cancel, apply), 4);
+    EXPECT_EQ(p.RightGap(apply), 8);
+    EXPECT_EQ(apply->width(), 81);
+    EXPECT_TRUE(ok->isDefault());
 }
 
 TEST(THVButtonPanel, DialogStyleDecidesWhichButtonsExist)
@@ -70,15 +83,17 @@ TEST(THVButtonPanel, CustomButtonsGoLeftOrBesideTheStandardOnes)
     EXPECT_EQ(p.panel.AddCustomButton(QStringLiteral("btnSave"), QStringLiteral("again"), 50), nullptr);
     EXPECT_EQ(save->size(), QSize(105, 25));
 
-    const int closeLeft = p.InnerRight() - 8 - 75;
-    EXPECT_EQ(p.panel.FindButton(btSchliessen)->x(), closeLeft);
-    EXPECT_EQ(print->x(), closeLeft - 4 - 80);
-    EXPECT_EQ(save->x(), closeLeft - 4 - 80 - 4 - 105);
+    // Beside the standard ones, in the order they were added: Speichern, Drucken, Schließen.
+    const THVControlButton *close = p.panel.FindButton(btSchliessen);
+    EXPECT_EQ(p.RightGap(close), 8);
+    EXPECT_EQ(GapBetween(print, close), 4);
+    EXPECT_EQ(GapBetween(save, print), 4);
 
+    // At the left edge instead; the standard ones stay.
     p.panel.SetCustomButtonsLeft(true);
     EXPECT_EQ(save->x(), 8);
-    EXPECT_EQ(print->x(), 8 + 105 + 4);
-    EXPECT_EQ(p.panel.FindButton(btSchliessen)->x(), closeLeft);
+    EXPECT_EQ(GapBetween(save, print), 4);
+    EXPECT_EQ(p.RightGap(close), 8);
 }
 
 TEST(THVButtonPanel, ResizingRearrangesFromTheNewRightEdge)
@@ -86,7 +101,8 @@ TEST(THVButtonPanel, ResizingRearrangesFromTheNewRightEdge)
     Panel p;
     p.panel.SetButtonsVisible({btAbbrechen});
     p.panel.resize(400, 40);
-    EXPECT_EQ(p.panel.FindButton(btAbbrechen)->x(), 400 - 8 - 75);
+    EXPECT_EQ(p.panel.InnerPanel()->width(), 400);
+    EXPECT_EQ(p.RightGap(p.panel.FindButton(btAbbrechen)), 8);
 }
 
 TEST(THVButtonPanel, ClicksAndEscapeReachTheHandlers)

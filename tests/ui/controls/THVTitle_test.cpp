@@ -107,6 +107,47 @@ TEST(THVTitle, TextAreaLeavesRoomForGlyphAndMargins)
     EXPECT_EQ(title->TextArea().top(), 4);
 }
 
+// The banner of the main window: a caption too long for one line breaks between words,
+// never inside one that fits on a line.
+TEST(THVTitle, CaptionWrapsBetweenWords)
+{
+    const QString caption = QStringLiteral("QUORVEX Demo-Katalog - Aktualisierung der Anwendung wird durchgeführt...");
+    QWidget host;
+    THVTitle *title = FlatBanner(host);
+    title->SetCaption(caption);
+    // A text area that ends just short of the caption's last characters: where a break
+    // anywhere would cut "durchgeführt...", a word wrap moves the whole word down.
+    const QFontMetrics metrics(title->font(), title);
+    const int areaWidth = metrics.horizontalAdvance(caption) - metrics.horizontalAdvance(QStringLiteral("hrt..."));
+    title->resize(areaWidth + 614 - title->TextArea().width(), 50);
+    ASSERT_EQ(title->TextArea().width(), areaWidth);
+
+    const QStringList lines = title->CaptionLines();
+    ASSERT_GE(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.join(QString()), caption);
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("durchgeführt..."))) << lines.join(QLatin1Char('|')).toStdString();
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QChar end = lines.at(i).back();
+        EXPECT_TRUE(end == QLatin1Char(' ') || end == QLatin1Char('-')) << "broken inside a word: " << lines.at(i).toStdString();
+    }
+    const QImage image = title->grab().toImage();
+    EXPECT_FALSE(InkBox(image, title->palette().color(QPalette::Base), 0, title->TextArea().right()).isEmpty());
+}
+
+TEST(THVTitle, AWordLongerThanTheLineStillBreaks)
+{
+    QWidget host;
+    THVTitle *title = FlatBanner(host);
+    const QString word(200, QLatin1Char('W'));
+    title->SetCaption(QStringLiteral("Kurz ") + word);
+    const QStringList lines = title->CaptionLines();
+    ASSERT_GE(lines.size(), 3) << "the word alone needs more than one line";
+    EXPECT_EQ(lines.first(), QStringLiteral("Kurz ")) << "the break before the long word comes first";
+    const QFontMetrics metrics(title->font(), title);
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), title->TextArea().width()) << line.toStdString();
+}
+
 TEST(THVTitle, EveryStylePaintsHostileCaptions)
 {
     QString hostile = QString(10000, QLatin1Char('W'));

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogProbe.h"
 
 #include "common/HVException.h"
+#include "common/MessageKinds.h"
 #include "ui/dialogs/ShowMessageDialog.h"
 #include "ui/dialogs/THVCustomTaskDialog.h"
 
@@ -17,6 +18,12 @@ void SendKey(QWidget &widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&widget, &press);
+}
+
+// The updater's one question.
+int AskToCancel()
+{
+    return ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), mtConfirmation, mbYes | mbNo);
 }
 
 QStringList Captions(const THVCustomTaskDialog &dialog)
@@ -52,13 +59,13 @@ TEST_F(ShowMessageDialogTest, YesNoQuestionShowsJaThenNeinWithoutDefault)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("QUORVEX Update"));
         dialog.PushButtons().at(0)->click();
     });
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), 3, 3), 6);
+    EXPECT_EQ(AskToCancel(), mrYes);
 
     probe.Then([](THVCustomTaskDialog &dialog) { dialog.PushButtons().at(1)->click(); });
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), 3, 3), 7);
+    EXPECT_EQ(AskToCancel(), mrNo);
 
     probe.Then([](THVCustomTaskDialog &dialog) { SendKey(dialog, Qt::Key_Escape); });
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), 3, 3), 7);
+    EXPECT_EQ(AskToCancel(), mrNo);
     EXPECT_EQ(probe.Unanswered, 0);
 }
 
@@ -69,32 +76,34 @@ TEST_F(ShowMessageDialogTest, OkOnlyIsDefaultAndEscapePressesIt)
         EXPECT_TRUE(dialog.PushButtons().at(0)->isDefault());
         SendKey(dialog, Qt::Key_Escape);
     });
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Fertig."), 2, 4), 1);
+    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Fertig."), mtInformation, mbOK), mrOk);
 }
 
 TEST_F(ShowMessageDialogTest, EveryButtonBitInOrderWithItsResult)
 {
     const QStringList expected{"&Ja",          "&Nein",         "OK",    "Abbrechen",  "&Abbruch",
                                "&Wiederholen", "&Ignorieren",   "&Alle", "&Alle Nein", "A&lle Ja"};
-    const int results[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10};
+    const int results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll};
+    const uint16_t everyButton = mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbNoToAll |
+                                 mbYesToAll | mbHelp;
     for (int bit = 0; bit < 10; ++bit) {
         probe.Then([&, bit](THVCustomTaskDialog &dialog) {
             // Bit 10 (Hilfe) is never shown.
             EXPECT_EQ(Captions(dialog), expected);
             dialog.PushButtons().at(bit)->click();
         });
-        EXPECT_EQ(ShowMessageDialog(QStringLiteral("?"), 4, 0x07FF), results[bit]) << "bit " << bit;
+        EXPECT_EQ(ShowMessageDialog(QStringLiteral("?"), mtCustom, everyButton), results[bit]) << "bit " << bit;
     }
 }
 
 TEST_F(ShowMessageDialogTest, NoShownButtonStillGivesAnOkButton)
 {
-    for (uint16_t buttons : {uint16_t(0), uint16_t(1u << 10)}) {
+    for (uint16_t buttons : {uint16_t(0), uint16_t(mbHelp)}) {
         probe.Then([](THVCustomTaskDialog &dialog) {
             EXPECT_EQ(Captions(dialog), QStringList{QStringLiteral("OK")});
             SendKey(dialog, Qt::Key_Escape);
         });
-        EXPECT_EQ(ShowMessageDialog(QStringLiteral("x"), 2, buttons), 1);
+        EXPECT_EQ(ShowMessageDialog(QStringLiteral("x"), mtInformation, buttons), mrOk);
     }
 }
 
@@ -109,7 +118,7 @@ TEST_F(ShowMessageDialogTest, CtrlCAndCtrlInsertCopyTitleQuestionAndButtons)
             SendKey(dialog, modifiersAndKey.second, modifiersAndKey.first);
             dialog.PushButtons().at(1)->click();
         });
-        ShowMessageDialog(QStringLiteral("Wollen Sie das Update abbrechen?"), 3, 3);
+        AskToCancel();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     }
 }
@@ -136,7 +145,7 @@ TEST_F(ShowMessageDialogTest, TextIsShownLiterallyWithItsLineBreaks)
             EXPECT_EQ(DialogProbe::PlainInstruction(dialog), c.shown) << c.name;
             dialog.PushButtons().at(0)->click();
         });
-        ShowMessageDialog(c.text, 2, 4);
+        ShowMessageDialog(c.text, mtInformation, mbOK);
     }
 }
 
@@ -149,7 +158,7 @@ TEST_F(ShowMessageDialogTest, LongLineWidensTheWindowUpToTheScreenLessHundred)
         EXPECT_EQ(InstructionLines(dialog), 1);
         dialog.PushButtons().at(0)->click();
     });
-    ShowMessageDialog(QStringLiteral("Die Datei konnte nicht kopiert werden, sie wird noch benutzt."), 1, 4);
+    ShowMessageDialog(QStringLiteral("Die Datei konnte nicht kopiert werden, sie wird noch benutzt."), mtError, mbOK);
     EXPECT_GT(mediumWidth, 444);
     EXPECT_LE(mediumWidth, screenWidth - 100);
 
@@ -159,13 +168,13 @@ TEST_F(ShowMessageDialogTest, LongLineWidensTheWindowUpToTheScreenLessHundred)
         EXPECT_GT(InstructionLines(dialog), 1);
         dialog.PushButtons().at(0)->click();
     });
-    ShowMessageDialog(QString(QStringLiteral("Wort ")).repeated(80), 1, 4);
+    ShowMessageDialog(QString(QStringLiteral("Wort ")).repeated(80), mtError, mbOK);
 
     probe.Then([&](THVCustomTaskDialog &dialog) {
         EXPECT_EQ(dialog.width(), 444);
         dialog.PushButtons().at(0)->click();
     });
-    ShowMessageDialog(QStringLiteral("Kurz."), 1, 4);
+    ShowMessageDialog(QStringLiteral("Kurz."), mtError, mbOK);
 }
 
 TEST_F(ShowMessageDialogTest, HostileTextsStayInsideTheScreenAndCanBeAnswered)
@@ -187,7 +196,7 @@ TEST_F(ShowMessageDialogTest, HostileTextsStayInsideTheScreenAndCanBeAnswered)
             EXPECT_LE(dialog.height(), screen.height());
             SendKey(dialog, Qt::Key_Escape);
         });
-        EXPECT_EQ(ShowMessageDialog(text, 1, 4), 1);
+        EXPECT_EQ(ShowMessageDialog(text, mtError, mbOK), mrOk);
     }
     EXPECT_EQ(probe.Unanswered, 0);
 }
@@ -202,7 +211,7 @@ TEST_F(ShowMessageDialogTest, ShortcutsShowTheirKindWithOneOkButton)
     };
     const Case cases[] = {
         {"information", [] { ShowInformation(QStringLiteral("info")); }, tdiInformation, QStringLiteral("info")},
-        {"warning", [] { EXPECT_EQ(ShowWarning(QStringLiteral("warn")), 1); }, tdiWarning, QStringLiteral("warn")},
+        {"warning", [] { EXPECT_EQ(ShowWarning(QStringLiteral("warn")), mrOk); }, tdiWarning, QStringLiteral("warn")},
         {"error", [] { ShowError(QStringLiteral("err")); }, tdiError, QStringLiteral("err")},
         {"error from 8-bit", [] { ShowError("Größe"); }, tdiError, QStringLiteral("Größe")},
         {"exception", [] { ShowExceptionMessage(HVException(QStringLiteral("Zugriff verweigert"))); }, tdiError,

@@ -57,7 +57,8 @@ TEST_F(TaskDialogTest, CommonButtonsReadOkToCloseWithCustomButtonsLeftOfThem)
 {
     dialog.CommonButtons = {tdcbClose, tdcbRetry, tdcbCancel, tdcbNo, tdcbYes, tdcbOk};
     dialog.Buttons = {Button(100, QStringLiteral("Erste")), Button(101, QStringLiteral("Zweite"))};
-    const int expectedIds[] = {100, 101, 1, 6, 7, 2, 4, 3};
+    // Close answers with the identifier of Abort.
+    const int expectedIds[] = {100, 101, IDOK, IDYES, IDNO, IDCANCEL, IDRETRY, IDABORT};
     for (int index = 0; index < 8; ++index) {
         probe.Then([&, index](THVCustomTaskDialog &window) {
             EXPECT_EQ(Captions(window), (QStringList{"Erste", "Zweite", "OK", "&Ja", "&Nein", "Abbrechen",
@@ -83,11 +84,11 @@ TEST_F(TaskDialogTest, EscapeFollowsTheCustomButtonIdentifiers)
         int result;
     };
     const Case cases[] = {
-        {"cancel id first", {7, 3, 2}, {}, 2},
-        {"abort before no", {7, 3}, {}, 3},
-        {"no", {5, 7}, {}, 7},
-        {"single OK", {1}, {}, 1},
-        {"common cancel without custom buttons", {}, {tdcbOk, tdcbCancel}, 2},
+        {"cancel id first", {IDNO, IDABORT, IDCANCEL}, {}, IDCANCEL},
+        {"abort before no", {IDNO, IDABORT}, {}, IDABORT},
+        {"no", {IDIGNORE, IDNO}, {}, IDNO},
+        {"single OK", {IDOK}, {}, IDOK},
+        {"common cancel without custom buttons", {}, {tdcbOk, tdcbCancel}, IDCANCEL},
     };
     for (const Case &c : cases) {
         dialog.Buttons.clear();
@@ -103,14 +104,14 @@ TEST_F(TaskDialogTest, EscapeFollowsTheCustomButtonIdentifiers)
 TEST_F(TaskDialogTest, EscapeWithoutAMatchingButtonLeavesTheDialogOpen)
 {
     dialog.CommonButtons = {};
-    dialog.Buttons = {Button(5, QStringLiteral("Ignorieren")), Button(1, QStringLiteral("OK"))};
+    dialog.Buttons = {Button(IDIGNORE, QStringLiteral("Ignorieren")), Button(IDOK, QStringLiteral("OK"))};
     probe.Then([](THVCustomTaskDialog &window) {
         Escape(window);
         EXPECT_TRUE(window.isVisible());
-        window.FindButton(5)->click();
+        window.FindButton(IDIGNORE)->click();
     });
     dialog.Execute();
-    EXPECT_EQ(dialog.ModalResult(), 5);
+    EXPECT_EQ(dialog.ModalResult(), IDIGNORE);
 }
 
 TEST_F(TaskDialogTest, HandlerCanKeepTheDialogOpen)
@@ -236,6 +237,40 @@ TEST_F(TaskDialogTest, OperationsWhileOpen)
     });
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.ModalResult(), IDOK);
+}
+
+TEST_F(TaskDialogTest, NavigatedWindowShowsItsNewParts)
+{
+    struct Case {
+        const char *name;
+        TLMDTaskDialogFlags flags;
+    };
+    const Case cases[] = {
+        {"same window flags", {tdfShowProgressBar}},
+        {"other window flags", {tdfShowProgressBar, tdfAllowDialogCancellation}},
+    };
+    for (const Case &c : cases) {
+        dialog.MainInstruction = QStringLiteral("Eins");
+        dialog.Flags = {tdfShowProgressBar};
+        probe.Then([&](THVCustomTaskDialog &window) {
+            THVTaskDialogConfig next;
+            next.MainInstruction = QStringLiteral("Zwei");
+            next.Flags = c.flags;
+            next.Buttons = {Button(100, QStringLiteral("Weiter"))};
+            next.RadioButtons = {Radio(10, QStringLiteral("Alle"))};
+            dialog.Navigate(next);
+            EXPECT_TRUE(window.isVisible()) << c.name;
+            EXPECT_TRUE(window.FindButton(100)->isVisible()) << c.name;
+            EXPECT_TRUE(window.FindButton(IDOK)->isVisible()) << c.name;
+            EXPECT_TRUE(window.RadioButtonControls().at(0)->isVisible()) << c.name;
+            EXPECT_TRUE(window.ProgressBarControl()->isVisible()) << c.name;
+            EXPECT_FALSE(window.ExpandButton()->isVisible()) << c.name << ": no expanded information";
+            EXPECT_FALSE(window.FooterLabel()->isVisible()) << c.name << ": no footer";
+            window.FindButton(100)->click();
+        });
+        dialog.Execute();
+        EXPECT_EQ(dialog.ModalResult(), 100) << c.name;
+    }
 }
 
 TEST_F(TaskDialogTest, CommandLinksReplaceCustomPushButtons)
