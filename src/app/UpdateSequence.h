@@ -19,13 +19,14 @@ struct UpdateState;
 // Where the run deliberately departs from the documented order of steps, and why:
 //  1. The staged files are copied into the run's private folder in the host folder on a
 //     worker thread from the guard on, while the service stops and the host ends. Once
-//     the host has ended, a replacement is a second name for the previous version below
-//     the backup folder and a rename of the prepared copy over the target: the host's
-//     files are mixed only for the time of a few renames, and a target is never missing
-//     or half written. Where the host's file system cannot take the prepared copies, the
-//     files are copied from the staging folder as documented.
+//     the host has ended, a replacement is a rename of the previous version into the
+//     backup folder and a rename of the prepared copy into its place: the host's files
+//     are mixed only for the time of these renames, and none is ever half written. Where
+//     the host's file system cannot take the prepared copies, the files are copied from
+//     the staging folder as documented.
 //  2. A journal in that private folder announces the replacement before the first host
-//     file changes, and the outcome once it is decided.
+//     file changes, and the outcome once it is decided (the new files are flushed to
+//     the disk first).
 //  3. After the host wait, runs that were killed are recovered first: an interrupted
 //     replacement is undone from its backups, an interrupted clean-up is completed. Only
 //     then is the backup folder emptied, which would otherwise destroy the backups the
