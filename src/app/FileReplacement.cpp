@@ -9,7 +9,6 @@
 #include "tasks/IUpdateReporter.h"
 #include "text/translation/Translation.h"
 
-#include <QThread>
 
 namespace {
 
@@ -49,7 +48,7 @@ void DeleteTargetWithRetry(const QString &target, const QString &lineName, IUpda
         return;
     for (int attempt = 2; attempt <= kAttempts; ++attempt) {
         reporter.AddProgressLine(RetryLine(lineName), plWarning);
-        QThread::msleep(kRetryPauseMs);
+        reporter.Pause(kRetryPauseMs);
         if (DeleteFile(target) || !NonFolderEntryExists(target))
             return;
     }
@@ -159,7 +158,7 @@ void CopyFileWithRetry(const QString &source, const QString &target, IUpdateRepo
                 throw;
         }
         reporter.AddProgressLine(RetryLine(source), plWarning);
-        QThread::msleep(kRetryPauseMs);
+        reporter.Pause(kRetryPauseMs);
     }
 }
 

@@ -57,6 +57,7 @@ void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter)
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder)
 {
     state.ExitCode = 1;
+    state.StagingFolder = stagingFolder;
     if (!UpdateJobIsValid(state, stagingFolder)) {
         reporter.ReportResult(true, TranslateText("!!Kein Updateinformationen gefunden!"));
         reporter.CloseUpdater();

@@ -2,8 +2,10 @@
 // start timer. The exit code is 0 only after a complete, successful update.
 #include "app/TFormQXUpdater.h"
 #include "app/UpdateJob.h"
+#include "ui/dialogs/ExceptionReport.h"
+#include "ui/forms/THVApplication.h"
+#include "ui/theme/ProgramTheme.h"
 
-#include <QApplication>
 
 // The program's file version, read like any other file's (GetFileVersionText).
 // QX_FILE_VERSION comes from the project version of the build.
@@ -17,12 +19,28 @@ int main(int argc, char **argv)
     // Without a display (silent runs as a service, CI) the window lives off screen.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Before the application and any window: the exception report, then the colour
+    // theme when its files are present.
+    InstallExceptionReport();
+    LoadProgramTheme();
+
+    THVApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qxupdater"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUORVEX Update"));
+    ApplyProgramTheme();
 
-    TFormQXUpdater form(arguments);
-    form.show();
-    app.exec();
-    return form.State.ExitCode;
+    int exitCode = 1;
+    try {
+        TFormQXUpdater form(arguments);
+        form.show();
+        app.exec();
+        exitCode = form.State.ExitCode;
+    } catch (const std::exception &e) {
+        // The window could not be created (no temporary folder, for one): reported, and
+        // the run ends as not complete.
+        HandleException(e);
+    }
+    UnloadProgramTheme();
+    UninstallExceptionReport();
+    return exitCode;
 }

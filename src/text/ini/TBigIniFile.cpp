@@ -1,18 +1,16 @@
 #include "text/ini/TBigIniFile.h"
 
 #include "common/HVException.h"
+#include "platform/files/FileContents.h"
 #include "platform/files/TextFileEncoding.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/SystemError.h"
-#include "platform/system/SystemFile.h"
-#include "platform/system/SystemMemory.h"
 #include "text/ini/IniConvert.h"
 #include "text/ini/TIniSource.h"
 
 #include <QDebug>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace {
 
@@ -77,36 +75,18 @@ namespace {
 // a larger file is refused rather than read in part.
 constexpr qint64 kMaxDocumentSize = 0x7FFFFFFF;
 
-// The whole file in one read (a file that grew meanwhile is read on to its end), not
-// a mapping: a file cut short by another program must not crash the reader. False
-// when there is no file; raises when a file exists but cannot be read.
+// The whole file (the one whole-file read of the program). False when there is no
+// file; raises when a file exists but cannot be read.
 bool ReadDocumentFile(const QString &fileName, QByteArray &data)
 {
-    // A shared lock keeps writers out while the file is read. Only a missing file or
-    // folder means "no document"; a file that exists but cannot be read (no
-    // permission, locked by a writer, a folder, a pipe or device) is a clear error
-    // rather than an empty document.
-    SystemFile file;
+    // Only a missing file or folder means "no document"; a file that exists but cannot
+    // be read (no permission, locked by a writer, a folder, a pipe or device, too large)
+    // is a clear error rather than an empty document.
     int error = 0;
-    if (!file.Open(fileName, SystemFile::Mode::Read, &error)) {
+    if (!ReadFileContents(fileName, data, &error, kMaxDocumentSize)) {
         if (error == int(SystemErrorCode::FileNotFound) || error == int(SystemErrorCode::PathNotFound))
             return false;
         throw HVException(CannotOpenFileMessage(fileName));
-    }
-    const qint64 size = file.Size();
-    if (size < 0 || size > kMaxDocumentSize)
-        throw HVException(CannotOpenFileMessage(fileName));
-    data = QByteArray(qsizetype(size), Qt::Uninitialized);
-    AdviseLargeBuffer(data.data(), data.size());
-    const qint64 got = file.Read(data.data(), size);
-    if (got < 0)
-        throw HVException(CannotOpenFileMessage(fileName));
-    data.truncate(qsizetype(got));
-    if (got == size) {
-        QByteArray rest;
-        if (!file.ReadAll(rest) || data.size() + rest.size() > kMaxDocumentSize)
-            throw HVException(CannotOpenFileMessage(fileName));
-        data += rest;
     }
     return true;
 }
@@ -257,11 +237,10 @@ void TBigIniFile::FlushFile()
         m_changed = false;
         return;
     }
-    // Written to a new file beside the old one and renamed over it, so a failed or
-    // interrupted write never leaves a truncated document behind.
-    QSaveFile file(m_fileName);
-    const QByteArray bytes = DocumentBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The crash-safe save: a failed or interrupted write never leaves a truncated
+    // document behind, and a failure is reported, not taken for success.
+    QString error;
+    if (!SaveFileContents(m_fileName, DocumentBytes(), FileSaveOptions(), &error))
         throw HVException(CannotCreateFileMessage(m_fileName));
     m_changed = false;
 }
