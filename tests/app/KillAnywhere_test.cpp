@@ -276,7 +276,8 @@ protected:
         std::map<QString, QByteArray> expected = hostBefore;
         for (const auto &[relative, digest] : newVersion)
             expected[relative] = digest;
-        EXPECT_EQ(Differences(Digests(host, {"backup/", "Log/"}), expected), "") << "the host folder";
+        // The configuration document is the refresh's, not the file replacement's.
+        EXPECT_EQ(Differences(Digests(host, {"backup/", "Log/", "Zav.hvk", "Zav.~hvk"}), expected), "") << "the host folder";
         EXPECT_EQ(Differences(Digests(backup), previousVersion), "")
             << "the previous version of every replaced file; the run logs:\n" << LogLines().join('\n').toStdString();
         EXPECT_TRUE(WorkFolder().isEmpty()) << "the private folder is gone";
