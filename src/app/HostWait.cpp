@@ -6,7 +6,6 @@
 #include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
-#include <QThread>
 
 namespace {
 
@@ -29,10 +28,10 @@ bool HostStillRuns(const UpdateState &state, TIntList &hostProcesses)
 void WaitForHostExit(const UpdateState &state, IUpdateReporter &reporter, TIntList &hostProcesses)
 {
     do {
-        QThread::msleep(kPassSleepMs);
+        reporter.Pause(kPassSleepMs);
     } while (HostStillRuns(state, hostProcesses));
 
-    QThread::msleep(kSettleMs);
+    reporter.Pause(kSettleMs);
     reporter.AddProgressLine(TranslateText("!!Anwendung beendet. Update starten..."), 0);
-    QThread::msleep(kSettleMs);
+    reporter.Pause(kSettleMs);
 }

@@ -15,6 +15,7 @@
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
 #include "ui/controls/THVTitle.h"
+#include "ui/dialogs/ExceptionReport.h"
 #include "ui/dialogs/ShowMessageDialog.h"
 #include "ui/forms/InterfaceFont.h"
 #include "ui/forms/TranslateComponent.h"
@@ -28,6 +29,9 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -67,21 +71,28 @@ QWidget *NewPanel(QWidget *parent, const char *name)
 } // namespace
 
 TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
-    : QWidget(parent), m_arguments(arguments)
+    : TZavLicMainForm(parent), m_arguments(arguments)
 {
     setObjectName(QStringLiteral("FormQXUpdater"));
     BuildComponents();
-    FormCreate();
-    // What the window base does after FormCreate: translate the whole window.
-    TranslateComponent(this);
+    OnCreate = [this] { FormCreate(); };
+    OnShow = [this] {
+        if (m_shownOnce || !StartJobOnShow)
+            return;
+        m_shownOnce = true;
+        FormShow();
+    };
     // While the configuration store waits for another program's lock, this window
-    // stays painted.
-    SetConfigLockWaitHook(&RepaintVisibleWindows);
+    // stays painted and answers the desktop.
+    SetConfigLockWaitHook(&KeepWindowsAlive);
+    DoCreate();
 }
 
 TFormQXUpdater::~TFormQXUpdater()
 {
     SetConfigLockWaitHook(nullptr);
+    SetExceptionReportSink(nullptr);
+    SetExceptionReportSilent(false);
 }
 
 void TFormQXUpdater::BuildComponents()
@@ -163,6 +174,10 @@ void TFormQXUpdater::FormCreate()
     ButtonPanel->SetButtonsVisible({btAbbrechen});
     State.RunningAsSystemAccount = ProcessRunsAsSystemAccount();
     State.ServiceStopped = false;
+    // Unattended, the exception report shows no dialog either: its messages go to
+    // standard error and the run log.
+    SetExceptionReportSilent(State.RunningAsSystemAccount);
+    SetExceptionReportSink([this](const QString &message) { WriteRunLog(message, plError); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
@@ -173,19 +188,13 @@ QString TFormQXUpdater::StagingFolder()
     return GetOwnFolder();
 }
 
-void TFormQXUpdater::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shownOnce || !StartJobOnShow)
-        return;
-    m_shownOnce = true;
-    FormShow();
-}
-
 void TFormQXUpdater::FormShow()
 {
     try {
         const QString hostCaption = ReadUpdateJob(JobFilePath(m_arguments, StagingFolder()), State);
+        // The window was translated at creation in the settings document's language;
+        // its captions follow the job's language like every later text.
+        TranslateComponent(this);
         if (!hostCaption.isEmpty()) {
             setWindowTitle(hostCaption);
             QGuiApplication::setApplicationDisplayName(hostCaption);
@@ -209,6 +218,21 @@ void TFormQXUpdater::OpenRunLog()
     std::shared_ptr<TZavLog> log = ::OpenRunLog(State);
     if (log)
         RunLogSink = [log](const QString &text, int level) { log->WriteLine(text, level, true); };
+    const QStringList pending = std::exchange(m_pendingLogLines, {});
+    for (const QString &line : pending)
+        AddProgressLine(line, plWarning);
+}
+
+void TFormQXUpdater::ReportPluginLoadError(const QString &message)
+{
+    if (!State.RunningAsSystemAccount) {
+        TZavLicMainForm::ReportPluginLoadError(message);
+        return;
+    }
+    // A modal dialog in an unattended run would wait for ever.
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_pendingLogLines.append(message);
 }
 
 void TFormQXUpdater::tmrStartTimer()
@@ -237,8 +261,23 @@ void TFormQXUpdater::AddProgressLine(const QString &text, int level)
     lbxMain->addItem(RowText(text));
     // From no selection (-1) this keeps the newest line selected and in view.
     lbxMain->setCurrentRow(lbxMain->currentRow() + 1);
-    if (State.RunningAsSystemAccount && RunLogSink)
+    if (State.RunningAsSystemAccount)
+        WriteRunLog(text, level);
+}
+
+void TFormQXUpdater::WriteRunLog(const QString &text, int level)
+{
+    if (!RunLogSink)
+        return;
+    try {
         RunLogSink(text, level);
+    } catch (const std::exception &e) {
+        // A log that cannot be written (held by another program, a full disk) must not
+        // end the update half-way: the failure goes to the exception report once, the
+        // log is given up, and the run goes on to its outcome and clean-up.
+        RunLogSink = nullptr;
+        HandleException(e);
+    }
 }
 
 void TFormQXUpdater::ReportResult(bool isError, const QString &text)
@@ -276,6 +315,13 @@ void TFormQXUpdater::SetProgressMax(int max)
 void TFormQXUpdater::SetProgressPosition(int position)
 {
     ProgressBar->SetPosition(position);
+    // Called once per copied file: the window stays alive through the copy.
+    KeepWindowsAlive();
+}
+
+void TFormQXUpdater::Pause(unsigned long ms)
+{
+    PauseKeepingWindowsAlive(ms);
 }
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)

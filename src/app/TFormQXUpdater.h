@@ -2,9 +2,9 @@
 
 #include "tasks/IUpdateReporter.h"
 #include "tasks/UpdateState.h"
+#include "ui/forms/TZavLicMainForm.h"
 
 #include <QStringList>
-#include <QWidget>
 #include <functional>
 
 class QLabel;
@@ -16,8 +16,9 @@ class THVTitle;
 
 // The updater's one window: header picture, title banner, progress list, progress bar
 // and a Cancel button. Showing it reads the update job; 100 ms later its start timer runs
-// the update, which reports through the IUpdateReporter operations.
-class TFormQXUpdater : public QWidget, public IUpdateReporter
+// the update, which reports through the IUpdateReporter operations. Its base creates the
+// language plugin manager and the settings document after FormCreate and translates it.
+class TFormQXUpdater : public TZavLicMainForm, public IUpdateReporter
 {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     void CloseUpdater() override;
     void SetProgressMax(int max) override;
     void SetProgressPosition(int position) override;
+    void Pause(unsigned long ms) override;
 
     // Job settings and shared flags; ExitCode is the process exit code.
     UpdateState State;
@@ -64,13 +66,18 @@ public:
     static QString StagingFolder();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    // Silent mode shows no dialog: the message goes to standard error, and to the run
+    // log once it is open.
+    void ReportPluginLoadError(const QString &message) override;
 
 private:
     void BuildComponents();
+    // A line to the run log, when one is open; a failing log is given up.
+    void WriteRunLog(const QString &text, int level);
     void OpenRunLog();
     void RunUpdate();
 
     QStringList m_arguments;
     bool m_shownOnce = false;
+    QStringList m_pendingLogLines; // plugin errors met before the run log was open
 };

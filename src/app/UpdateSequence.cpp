@@ -55,7 +55,7 @@ void DeleteTargetWithRetry(const QString &target, const QString &lineName, IUpda
         return;
     for (int attempt = 2; attempt <= kAttempts; ++attempt) {
         reporter.AddProgressLine(RetryLine(lineName), 1);
-        QThread::msleep(kRetryPauseMs);
+        reporter.Pause(kRetryPauseMs);
         if (DeleteFile(target) || !NonFolderEntryExists(target))
             return;
     }
@@ -171,7 +171,7 @@ void CopyFileWithRetry(const QString &source, const QString &target, IUpdateRepo
                 throw;
         }
         reporter.AddProgressLine(RetryLine(source), 1);
-        QThread::msleep(kRetryPauseMs);
+        reporter.Pause(kRetryPauseMs);
     }
 }
 
@@ -245,6 +245,7 @@ void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter)
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder)
 {
     state.ExitCode = 1;
+    state.StagingFolder = stagingFolder;
     TIntList hostProcesses;
     QStringList stagedFiles;
 

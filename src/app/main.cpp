@@ -3,8 +3,10 @@
 #include "app/ProgramInfo.h"
 #include "app/TFormQXUpdater.h"
 #include "app/UpdateJob.h"
+#include "ui/dialogs/ExceptionReport.h"
+#include "ui/forms/THVApplication.h"
+#include "ui/theme/ProgramTheme.h"
 
-#include <QApplication>
 #include <cstdio>
 
 // The program's file version, read like any other file's (GetFileVersionText).
@@ -25,12 +27,28 @@ int main(int argc, char **argv)
     // Without a display (silent runs as a service, CI) the window lives off screen.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Before the application and any window: the exception report, then the colour
+    // theme when its files are present.
+    InstallExceptionReport();
+    LoadProgramTheme();
+
+    THVApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qxupdater"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUORVEX Update"));
+    ApplyProgramTheme();
 
-    TFormQXUpdater form(arguments);
-    form.show();
-    app.exec();
-    return form.State.ExitCode;
+    int exitCode = 1;
+    try {
+        TFormQXUpdater form(arguments);
+        form.show();
+        app.exec();
+        exitCode = form.State.ExitCode;
+    } catch (const std::exception &e) {
+        // The window could not be created (no temporary folder, for one): reported, and
+        // the run ends as not complete.
+        HandleException(e);
+    }
+    UnloadProgramTheme();
+    UninstallExceptionReport();
+    return exitCode;
 }

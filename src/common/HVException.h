@@ -19,5 +19,13 @@ private:
     QByteArray m_narrow;
 };
 
+// The silent exception: it ends an operation without a message. The exception report
+// logs it and shows nothing.
+class EAbort : public HVException
+{
+public:
+    using HVException::HVException;
+};
+
 // The wide text of an HVException, otherwise the exception's 8-bit message widened.
 QString ExceptionMessageText(const std::exception &e);

@@ -1,44 +1,74 @@
 #include "config/ConfigXmlWriter.h"
 
+#include "platform/system/Utf8Sequence.h"
+
+#include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 enum class Context { Text, Attribute, Raw };
 
-// Length of a valid UTF-8 sequence at p (at most n bytes left), or 0 when invalid.
-size_t ValidUtf8Length(const unsigned char *p, size_t n)
+// The file form goes out through a buffer of its own that is handed to the sink
+// whenever it is full: the many short pieces (tags, names, escapes) cost a copy each,
+// and a large document is never held in memory as a whole. Once the sink failed,
+// nothing more is handed over.
+class Output
 {
-    const unsigned char c = p[0];
-    size_t len;
-    unsigned int cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
+public:
+    explicit Output(const ConfigDocumentSink &sink) : m_sink(sink) {}
+    ~Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    void Append(const char *s, size_t n)
+    {
+        if (n > kChunk - m_size) [[unlikely]] {
+            Flush();
+            if (n >= kChunk) {
+                m_ok = m_ok && m_sink(s, n);
+                return;
+            }
+        }
+        std::memcpy(m_buffer + m_size, s, n);
+        m_size += n;
     }
-    if (n < len)
-        return 0;
-    for (size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
+    void Append(const char *s) { Append(s, std::strlen(s)); }
+    void Append(char c)
+    {
+        if (m_size == kChunk) [[unlikely]]
+            Flush();
+        m_buffer[m_size++] = c;
     }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-        return 0;
-    return len;
-}
+    // Whether the sink took everything so far; flushes first.
+    bool Finish()
+    {
+        Flush();
+        return m_ok;
+    }
+    bool Failed() const { return !m_ok; }
+
+private:
+    // Large enough that handing a chunk over costs little, small enough to stay in the
+    // processor's cache while it fills.
+    static constexpr size_t kChunk = 128 * 1024;
+
+    void Flush()
+    {
+        if (m_size > 0)
+            m_ok = m_ok && m_sink(m_buffer, m_size);
+        m_size = 0;
+    }
+
+    const ConfigDocumentSink &m_sink;
+    char m_buffer[kChunk];
+    size_t m_size = 0;
+    bool m_ok = true;
+};
 
 // Bytes that need a look: controls, markup characters and every non-ASCII byte.
 struct SpecialTable
@@ -49,7 +79,7 @@ struct SpecialTable
     SpecialTable()
     {
         for (int c = 0; c < 256; ++c) {
-            const bool base = c < 0x20 || c >= 0x80;
+            const bool base = c < 0x20 || c >= 0x80; // NUL among them: the end of the text
             raw[c] = base;
             text[c] = base || c == '&' || c == '<' || c == '>';
             attr[c] = text[c] || c == '"' || c == '\'';
@@ -63,30 +93,35 @@ const SpecialTable &Specials()
     return table;
 }
 
-void AppendEscaped(std::string &out, const char *s, Context context)
+void AppendEscaped(Output &out, const char *s, Context context)
 {
     const SpecialTable &t = Specials();
     const bool *special = context == Context::Text ? t.text : context == Context::Attribute ? t.attr : t.raw;
     const auto *p = reinterpret_cast<const unsigned char *>(s);
-    const unsigned char *end = p + std::strlen(s);
-    while (p < end) {
+    for (;;) {
         const unsigned char *run = p;
-        while (p < end && !special[*p])
+        // Four at a time while nothing needs a look; a byte is read only after the one
+        // before it proved not to be the terminating NUL (which needs a look).
+        while (!special[p[0]] && !special[p[1]] && !special[p[2]] && !special[p[3]])
+            p += 4;
+        while (!special[*p])
             ++p;
-        out.append(reinterpret_cast<const char *>(run), size_t(p - run));
-        if (p >= end)
-            break;
+        out.Append(reinterpret_cast<const char *>(run), size_t(p - run));
+        if (*p == 0)
+            return;
         const unsigned char c = *p;
         if (c >= 0x80) {
-            const size_t len = ValidUtf8Length(p, size_t(end - p));
+            // The NUL at the end is no continuation byte: the check stops there.
+            char32_t ignored;
+            const size_t len = size_t(Utf8SequenceAt(p, 4, ignored));
             if (len == 0) {
-                out.append("\xEF\xBF\xBD");
+                out.Append("\xEF\xBF\xBD", 3);
                 ++p;
             } else if (len == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) {
-                out.append("\xC2\xBF"); // U+FFFE and U+FFFF are not XML characters
+                out.Append("\xC2\xBF", 2); // U+FFFE and U+FFFF are not XML characters
                 p += 3;
             } else {
-                out.append(reinterpret_cast<const char *>(p), len);
+                out.Append(reinterpret_cast<const char *>(p), len);
                 p += len;
             }
             continue;
@@ -94,24 +129,24 @@ void AppendEscaped(std::string &out, const char *s, Context context)
         ++p;
         if (context == Context::Attribute) {
             switch (c) {
-            case '\t': out.append("&#x09;"); break;
-            case '\n': out.append("&#x0A;"); break;
-            case '\r': out.append("&#x0D;"); break;
-            case '"': out.append("&quot;"); break;
-            case '&': out.append("&amp;"); break;
-            case '\'': out.append("&apos;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
+            case '\t': out.Append("&#x09;", 6); break;
+            case '\n': out.Append("&#x0A;", 6); break;
+            case '\r': out.Append("&#x0D;", 6); break;
+            case '"': out.Append("&quot;", 6); break;
+            case '&': out.Append("&amp;", 5); break;
+            case '\'': out.Append("&apos;", 6); break;
+            case '<': out.Append("&lt;", 4); break;
+            case '>': out.Append("&gt;", 4); break;
             default: break; // other controls are not XML characters: dropped
             }
         } else {
             switch (c) {
-            case '\n': out.append("\r\n"); break;
-            case '\t': out.push_back('\t'); break;
-            case '\r': out.append(context == Context::Text ? "&#xD;" : "\r"); break;
-            case '&': out.append("&amp;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
+            case '\n': out.Append("\r\n", 2); break;
+            case '\t': out.Append('\t'); break;
+            case '\r': context == Context::Text ? out.Append("&#xD;", 5) : out.Append('\r'); break;
+            case '&': out.Append("&amp;", 5); break;
+            case '<': out.Append("&lt;", 4); break;
+            case '>': out.Append("&gt;", 4); break;
             default: break;
             }
         }
@@ -120,107 +155,125 @@ void AppendEscaped(std::string &out, const char *s, Context context)
 
 // Comment, CDATA and processing-instruction bodies: cleaned like text first (dropping
 // a character may join an end marker), then kept free of their own end marker.
-void AppendBody(std::string &out, const char *s, const char *forbidden, const char *replacement)
+// Returns the body's last character ('\0' for an empty one).
+char AppendBody(Output &out, const char *s, const char *forbidden, const char *replacement)
 {
     std::string body;
-    AppendEscaped(body, s, Context::Raw);
+    {
+        const ConfigDocumentSink collect = [&body](const char *data, size_t size) {
+            body.append(data, size);
+            return true;
+        };
+        auto cleaned = std::make_unique<Output>(collect);
+        AppendEscaped(*cleaned, s, Context::Raw);
+        cleaned->Finish();
+    }
     const size_t flen = std::strlen(forbidden);
     // Resume at the middle of the replacement: it may hold the marker itself ("]]>"
     // split as "]]]]><![CDATA[>"), and "--" replaced by "- -" may form a new "--".
     const size_t resume = std::strlen(replacement) > flen ? std::strlen(replacement) - 1 : 1;
     for (size_t pos = body.find(forbidden); pos != std::string::npos; pos = body.find(forbidden, pos + resume))
         body.replace(pos, flen, replacement);
-    out.append(body);
+    out.Append(body.data(), body.size());
+    return body.empty() ? '\0' : body.back();
 }
 
-void WriteAttributes(std::string &out, const pugi::xml_node &element)
+void WriteAttribute(Output &out, const pugi::xml_attribute &a)
+{
+    out.Append(' ');
+    out.Append(a.name());
+    out.Append("=\"", 2);
+    AppendEscaped(out, a.value(), Context::Attribute);
+    out.Append('"');
+}
+
+void WriteAttributes(Output &out, const pugi::xml_node &element)
 {
     pugi::xml_attribute first = element.first_attribute();
     if (!first)
         return;
     bool sorted = true;
-    for (pugi::xml_attribute a = first, prev; a; prev = a, a = a.next_attribute())
-        if (prev && !ConfigNameLess(prev.name(), a.name()))
-            sorted = false;
-    auto writeOne = [&out](const pugi::xml_attribute &a) {
-        out.push_back(' ');
-        out.append(a.name());
-        out.append("=\"");
-        AppendEscaped(out, a.value(), Context::Attribute);
-        out.push_back('"');
-    };
+    for (pugi::xml_attribute a = first, prev; a && sorted; prev = a, a = a.next_attribute())
+        sorted = !prev || ConfigNameLess(prev.name(), a.name());
     if (sorted) {
         for (pugi::xml_attribute a = first; a; a = a.next_attribute())
-            writeOne(a);
+            WriteAttribute(out, a);
         return;
     }
     for (const pugi::xml_attribute &a : ConfigAttributesInFileOrder(element))
-        writeOne(a);
+        WriteAttribute(out, a);
 }
 
-void WriteLeaf(std::string &out, const pugi::xml_node &node)
+void WriteLeaf(Output &out, const pugi::xml_node &node)
 {
     switch (node.type()) {
     case pugi::node_pcdata:
         AppendEscaped(out, node.value(), Context::Text);
         break;
     case pugi::node_cdata:
-        out.append("<![CDATA[");
+        out.Append("<![CDATA[", 9);
         AppendBody(out, node.value(), "]]>", "]]]]><![CDATA[>"); // split, content unchanged
-        out.append("]]>");
+        out.Append("]]>", 3);
         break;
     case pugi::node_comment:
-        out.append("<!--");
-        AppendBody(out, node.value(), "--", "- -");
-        if (!out.empty() && out.back() == '-')
-            out.push_back(' ');
-        out.append("-->");
+        out.Append("<!--", 4);
+        // A body ending in "-" would close the comment with "--->".
+        if (AppendBody(out, node.value(), "--", "- -") == '-')
+            out.Append(' ');
+        out.Append("-->", 3);
         break;
     case pugi::node_pi:
-        if (std::strlen(node.name()) == 0)
+        if (*node.name() == '\0')
             break;
-        out.append("<?");
-        out.append(node.name());
+        out.Append("<?", 2);
+        out.Append(node.name());
         if (*node.value()) {
-            out.push_back(' ');
+            out.Append(' ');
             AppendBody(out, node.value(), "?>", "? >");
         }
-        out.append("?>");
+        out.Append("?>", 2);
         break;
     default:
         break; // declarations and document types are not written back
     }
 }
 
-void WriteElementTree(std::string &out, const pugi::xml_node &top)
+void WriteEndTag(Output &out, const char *name)
+{
+    out.Append("</", 2);
+    out.Append(name);
+    out.Append('>');
+}
+
+void WriteElementTree(Output &out, const pugi::xml_node &top)
 {
     pugi::xml_node node = top;
     for (;;) {
         if (node.type() == pugi::node_element) {
-            out.push_back('<');
-            out.append(node.name());
+            const char *name = node.name();
+            out.Append('<');
+            out.Append(name);
             WriteAttributes(out, node);
-            out.push_back('>');
+            out.Append('>');
             if (pugi::xml_node child = node.first_child()) {
                 node = child;
                 continue;
             }
-            out.append("</");
-            out.append(node.name());
-            out.push_back('>');
+            WriteEndTag(out, name);
         } else {
             WriteLeaf(out, node);
         }
+        if (out.Failed())
+            return;
         // Climb until a node with a next sibling is found, closing elements on the way.
-        while (node != top && !node.next_sibling()) {
+        pugi::xml_node next;
+        while (node != top && !(next = node.next_sibling())) {
             node = node.parent();
-            out.append("</");
-            out.append(node.name());
-            out.push_back('>');
+            WriteEndTag(out, node.name());
         }
         if (node == top)
             return;
-        node = node.next_sibling();
+        node = next;
     }
 }
 
@@ -247,27 +300,38 @@ bool ConfigNameLess(const char *a, const char *b)
     return cx < cy;
 }
 
-std::string SerializeConfigDocument(const pugi::xml_document &document, size_t sizeHint)
+bool SerializeConfigDocument(const pugi::xml_document &document, const ConfigDocumentSink &sink)
 {
-    std::string out;
-    out.reserve(std::max<size_t>(sizeHint + sizeHint / 8, 64 * 1024));
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+    // On the heap: the buffer is too large for a thread's stack.
+    auto out = std::make_unique<Output>(sink);
+    out->Append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    for (pugi::xml_node node = document.first_child(); node && !out->Failed(); node = node.next_sibling()) {
         switch (node.type()) {
         case pugi::node_element:
-            WriteElementTree(out, node);
-            out.append("\r\n");
+            WriteElementTree(*out, node);
+            out->Append("\r\n", 2);
             break;
         case pugi::node_comment:
         case pugi::node_pi:
-            WriteLeaf(out, node);
-            out.append("\r\n");
+            WriteLeaf(*out, node);
+            out->Append("\r\n", 2);
             break;
         default:
             break;
         }
     }
-    return out;
+    return out->Finish();
+}
+
+QByteArray SerializeConfigDocument(const pugi::xml_document &document, size_t sizeHint)
+{
+    QByteArray text;
+    text.reserve(qsizetype(sizeHint + sizeHint / 16));
+    SerializeConfigDocument(document, [&text](const char *data, size_t size) {
+        text.append(data, qsizetype(size));
+        return true;
+    });
+    return text;
 }
 
 std::vector<pugi::xml_attribute> ConfigAttributesInFileOrder(pugi::xml_node element)

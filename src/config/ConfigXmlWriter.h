@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <functional>
 #include <pugixml.hpp>
-#include <string>
 #include <vector>
 
 // Serialises a configuration document in its exact file form: the XML declaration,
@@ -12,8 +13,12 @@
 // The walk is iterative, so the depth of the tree cannot exhaust the stack. Bytes
 // that are not valid UTF-8 are written as U+FFFD and characters that XML 1.0 does
 // not allow are dropped, so that every written file parses again.
-// sizeHint: the expected size of the result (the size of the parsed file serves well).
-std::string SerializeConfigDocument(const pugi::xml_document &document, size_t sizeHint = 0);
+// The file form goes to sink in pieces, in order; a sink that returns false stops the
+// writing, and the result is then false.
+using ConfigDocumentSink = std::function<bool(const char *data, size_t size)>;
+bool SerializeConfigDocument(const pugi::xml_document &document, const ConfigDocumentSink &sink);
+// The file form in memory. sizeHint: the expected size (the parsed file's size serves well).
+QByteArray SerializeConfigDocument(const pugi::xml_document &document, size_t sizeHint = 0);
 
 // Ordinal comparison of two UTF-8 names in UTF-16 code-unit order.
 bool ConfigNameLess(const char *a, const char *b);

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/files/FileContents.h"
+#include "platform/system/SystemFile.h"
+
 #include <QByteArray>
 #include <QString>
-#include <string>
 
 // Opening configuration documents while other programs may hold them. Read access
 // lets others read but not write; update and rewrite want the file for themselves.
 // A locked file is retried every 100 ms, with the application's windows repainted in
 // between, for up to 20 seconds; then the open fails with a message naming the file.
 enum TSharedFileMode { sfmRead = 0, sfmUpdate = 1, sfmRewrite = 2 };
-
-#include "platform/system/SystemFile.h"
 
 constexpr int kSharedFileWaitMs = 20000;
 constexpr int kSharedFileRetryMs = 100;
@@ -20,12 +20,13 @@ constexpr int kSharedFileRetryMs = 100;
 // "gelesen"/"geschrieben" message after the wait.
 SystemFile OpenSharedFile(const QString &fileName, int accessMode);
 
-// The whole content of a file, read under read access.
+// The whole content of a file, read under read access (waiting as above).
 QByteArray ReadSharedFile(const QString &fileName);
 
-// Replaces the file's content without ever leaving it damaged: the exclusive lock on
-// the existing file is taken first (waiting as above), the new bytes go to a temporary
-// file in the same folder, are flushed to disk and renamed over the file while the lock
-// is held (also the owner and permissions carry over). When backupPath is given, the previous content is first copied there
-// (replacing an earlier copy). Any failure raises and leaves the previous file as it was.
-void ReplaceSharedFile(const QString &fileName, const std::string &content, const QString &backupPath = QString());
+// Replaces the file's content through the crash-safe save (FileContents.h), taking the
+// exclusive lock on the existing file as OpenSharedFile does for update access. When
+// backupExtension is given, the previous content stays in the file of that extension
+// (".~hvk"). A failure raises "Datei %s konnte nicht gespeichert werden" with the
+// failed step, and leaves the previous file as it was.
+void ReplaceSharedFile(const QString &fileName, const FileContentProducer &content,
+                       const QString &backupExtension = QString());

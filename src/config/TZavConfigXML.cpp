@@ -1,16 +1,21 @@
 #include "config/TZavConfigXML.h"
 
+#include "common/FormatText.h"
 #include "common/HVException.h"
 #include "config/ConfigDecompress.h"
-#include "config/ConfigFileSupport.h"
 #include "config/ConfigHooks.h"
+#include "config/ConfigTextEncoding.h"
 #include "config/ConfigValueCodec.h"
 #include "config/ConfigXmlWriter.h"
 #include "config/OpenSharedFile.h"
+#include "platform/files/FileChanges.h"
+#include "platform/files/FileEntry.h"
+#include "platform/files/FileQueries.h"
+#include "platform/files/PathText.h"
 #include "text/translation/Translation.h"
 
 #include <QDebug>
-#include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,10 +69,9 @@ bool IsLineBreakText(const pugi::xml_node &node)
     return node.type() == pugi::node_pcdata && std::strcmp(node.value(), "\n") == 0;
 }
 
-QString FileNameWithoutFolder(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
+// The permission bit that stands for the Windows read-only attribute: cleared, the
+// document is read-only even for the administrator.
+constexpr int kOwnerWriteBit = 0200;
 
 } // namespace
 
@@ -93,14 +97,20 @@ void TZavConfigXML::LoadFromFile(const QString &fileName)
 
 void TZavConfigXML::WriteSkeletonIfMissing()
 {
-    if (QFileInfo::exists(m_fileName))
+    // Something other than a file at the name fails when it is read. A link that leads
+    // nowhere counts as missing: the save of the skeleton refuses it with a clear error
+    // instead of creating a file where the link points.
+    if (QueryFileEntry(m_fileName).kind != SystemEntryKind::Missing)
         return;
     static const char kSkeleton[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                     "<HALVREN Version=\"1.1\">\r\n"
                                     "</HALVREN>\r\n";
-    CreateConfigFolders(m_fileName);
-    ReplaceSharedFile(m_fileName, std::string(kSkeleton));
-    m_loadTimeMs = QFileInfo(m_fileName).lastModified().toMSecsSinceEpoch();
+    const QString folder = ExtractFileDir(m_fileName);
+    if (!folder.isEmpty() && !ForceFolders(folder))
+        throw HVException(folder);
+    ReplaceSharedFile(m_fileName,
+                      [](const FileContentWriter &write) { return write(kSkeleton, qint64(sizeof(kSkeleton) - 1)); });
+    m_loadTimeMs = QueryFileEntry(m_fileName).lastWrite.toMSecsSinceEpoch();
 }
 
 void TZavConfigXML::Reload()
@@ -127,9 +137,16 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
             return;
 
         m_tree.reset();
+        m_buffer.clear();
+        QString encodingError;
+        if (!ConvertConfigToUtf8(bytes, encodingError))
+            m_errors.append(encodingError);
+    }
+    if (m_errors.isEmpty()) {
         m_buffer = std::move(bytes);
         auto tree = std::make_unique<pugi::xml_document>();
-        const pugi::xml_parse_result result = tree->load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), kParseOptions);
+        const pugi::xml_parse_result result =
+            tree->load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), kParseOptions, pugi::encoding_utf8);
         if (!result) {
             m_errors.append(QStringLiteral("%1 (Byte %2)").arg(QString::fromUtf8(result.description())).arg(result.offset));
         } else {
@@ -141,26 +158,21 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
                     ++roots;
             if (roots != 1)
                 m_errors.append(QStringLiteral("Das Dokument muss genau ein Wurzelelement haben"));
-            // Element depth, the root being 1; text below the deepest element does not count.
-            int depth = 1;
-            int maxDepth = 1;
-            const pugi::xml_node root = tree->document_element();
-            for (pugi::xml_node n = root; n;) {
-                if (n.type() == pugi::node_element && n.first_child()) {
-                    n = n.first_child();
-                    ++depth;
-                } else {
-                    while (n != root && !n.next_sibling()) {
-                        n = n.parent();
-                        --depth;
-                    }
-                    if (n == root)
-                        break;
-                    n = n.next_sibling();
+            // Element depth, the root being 1; text below the deepest element does not
+            // count. The library's own walk: this pass is part of every load.
+            struct DepthWalker : pugi::xml_tree_walker
+            {
+                int maxDepth = 1;
+                bool for_each(pugi::xml_node &node) override
+                {
+                    // depth() is 0 for the root's children, which are at element depth 2.
+                    if (node.type() == pugi::node_element && depth() + 2 > maxDepth)
+                        maxDepth = depth() + 2;
+                    return maxDepth <= kMaxNestingDepth;
                 }
-                if (n.type() == pugi::node_element && depth > maxDepth && (maxDepth = depth) > kMaxNestingDepth)
-                    break;
-            }
+            } walker;
+            tree->document_element().traverse(walker);
+            const int maxDepth = walker.maxDepth;
             if (maxDepth > kMaxNestingDepth)
                 m_errors.append(QStringLiteral("Elemente zu tief verschachtelt (mehr als %1 Ebenen)").arg(kMaxNestingDepth));
         }
@@ -175,35 +187,49 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
     m_tree.reset();
     if (m_showErrors)
         ShowConfigParseErrors(m_errors + QStringList{m_fileName});
-    throw HVException(TranslateText("!!Fehler in Datei:") + QLatin1Char(' ') + FileNameWithoutFolder(m_fileName));
+    throw HVException(TranslateText("!!Fehler in Datei:") + QLatin1Char(' ') + ExtractFileName(m_fileName));
 }
 
-std::string TZavConfigXML::SerializedContent() const
+QByteArray TZavConfigXML::SerializedContent() const
 {
-    return m_tree ? SerializeConfigDocument(*m_tree, size_t(m_buffer.size())) : std::string();
+    return m_tree ? SerializeConfigDocument(*m_tree, size_t(m_buffer.size())) : QByteArray();
 }
 
 bool TZavConfigXML::IsReadOnly() const
 {
-    const QFileInfo info(m_fileName);
-    if (!info.exists())
-        return true;
-    return !(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable();
+    const FileEntry entry = QueryFileEntry(m_fileName);
+    if (!entry.IsFile())
+        return true; // the attributes cannot be read
+    return !(entry.permissions & kOwnerWriteBit) || !IsFileWritable(m_fileName);
 }
 
 void TZavConfigXML::Save()
 {
-    if (IsReadOnly())
-        return;
     // Without a tree there is nothing to write; the file keeps its content.
     if (!m_tree)
         return;
-    const std::string content = SerializeConfigDocument(*m_tree, size_t(m_buffer.size()));
-    const QString suffix = QFileInfo(m_fileName).suffix();
-    QString backup;
-    if (suffix.compare(QStringLiteral("hvk"), Qt::CaseInsensitive) == 0)
-        backup = m_fileName.left(m_fileName.size() - suffix.size()) + QStringLiteral("~hvk");
-    ReplaceSharedFile(m_fileName, content, backup);
+    // A read-only document is skipped without a word. A document that vanished is no
+    // read-only one: its save fails below, so that no change lives on in memory only.
+    const bool fileThere = QueryFileEntry(m_fileName).IsFile();
+    if (fileThere && IsReadOnly())
+        return;
+    const bool keepsBackup = ExtractFileExt(m_fileName).compare(QStringLiteral(".hvk"), Qt::CaseInsensitive) == 0;
+    // The backup copies the file being replaced; without that file the save fails as
+    // the copy would.
+    if (keepsBackup && !fileThere)
+        throw HVException(FormatText(QStringLiteral("Datei %s kann nicht geöffnet werden"), {m_fileName}));
+    const QString folder = ExtractFileDir(m_fileName);
+    if (!FolderExists(folder.isEmpty() ? QStringLiteral(".") : folder))
+        throw HVException(m_fileName);
+    // The file form goes to the disk as it is made, never held whole in memory.
+    const pugi::xml_document &tree = *m_tree;
+    ReplaceSharedFile(
+        m_fileName,
+        [&tree](const FileContentWriter &write) {
+            return SerializeConfigDocument(tree,
+                                           [&write](const char *data, size_t size) { return write(data, qint64(size)); });
+        },
+        keepsBackup ? QStringLiteral(".~hvk") : QString());
 }
 
 void TZavConfigXML::SaveUnlessBracket()
@@ -255,17 +281,24 @@ void TZavConfigXML::TreeChanged()
 TZavConfigXML::Parts TZavConfigXML::SplitKey(const QString &key) const
 {
     Parts parts;
+    parts.names.reserve(8);
     parts.names.emplace_back(kRootName);
-    const QByteArray utf8 = key.toUtf8();
-    const char *p = utf8.constData();
-    const char *end = p + utf8.size();
-    while (p < end) {
-        const char *start = p;
-        while (p < end && *p != '\\' && *p != '/')
-            ++p;
-        if (p > start)
-            parts.names.emplace_back(start, size_t(p - start));
-        ++p;
+    // Keys are ASCII nearly always: split the characters directly, without a UTF-8 copy.
+    const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    QByteArray utf8;
+    if (!ascii)
+        utf8 = key.toUtf8();
+    const qsizetype size = ascii ? key.size() : utf8.size();
+    auto at = [&](qsizetype i) { return ascii ? char(key[i].unicode()) : utf8[i]; };
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype start = i;
+        std::string name;
+        while (i < size && at(i) != '\\' && at(i) != '/')
+            name.push_back(at(i++));
+        if (i > start)
+            parts.names.push_back(std::move(name));
+        ++i;
     }
     return parts;
 }
@@ -293,10 +326,8 @@ void TZavConfigXML::CheckKeyForWrite(const QString &key, const Parts &parts) con
 pugi::xml_node TZavConfigXML::FindChild(pugi::xml_node parent, const std::string &name)
 {
     const auto indexed = m_childIndex.find(parent.internal_object());
-    if (indexed != m_childIndex.end()) {
-        const auto hit = indexed->second.find(name);
-        return hit == indexed->second.end() ? pugi::xml_node() : hit->second;
-    }
+    if (indexed != m_childIndex.end())
+        return FindIndexedChild(indexed->second, name);
     int seen = 0;
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
@@ -309,12 +340,32 @@ pugi::xml_node TZavConfigXML::FindChild(pugi::xml_node parent, const std::string
     if (seen <= kLinearChildSearch)
         return pugi::xml_node();
     // Many children: index them once (first element of each name wins).
-    auto &index = m_childIndex[parent.internal_object()];
+    ChildIndex &index = m_childIndex[parent.internal_object()];
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            index.emplace(child.name(), child);
-    const auto hit = index.find(name);
-    return hit == index.end() ? pugi::xml_node() : hit->second;
+        if (child.type() == pugi::node_element && !index.byName.emplace(child.name(), child).second)
+            index.namesUnique = false;
+    return FindIndexedChild(index, name);
+}
+
+pugi::xml_node TZavConfigXML::FindIndexedChild(ChildIndex &index, const std::string &name)
+{
+    // The elements beside the one found last come first: reading the keys of a section
+    // one after another then touches neighbouring memory only, instead of a hash table
+    // spread over megabytes, so the time per key does not grow with the section. Valid
+    // only where no name repeats, since a repeated name means its first element.
+    if (index.namesUnique && index.lastFound) {
+        for (const bool forward : {true, false}) {
+            pugi::xml_node n = forward ? index.lastFound.next_sibling() : index.lastFound.previous_sibling();
+            while (n && n.type() != pugi::node_element)
+                n = forward ? n.next_sibling() : n.previous_sibling();
+            if (n && name == n.name())
+                return index.lastFound = n;
+        }
+    }
+    const auto hit = index.byName.find(name);
+    if (hit == index.byName.end())
+        return pugi::xml_node();
+    return index.lastFound = hit->second;
 }
 
 pugi::xml_node TZavConfigXML::FindElement(const QString &key, bool refresh)
@@ -399,7 +450,9 @@ QString TZavConfigXML::ElementText(const pugi::xml_node &element) const
 
 void TZavConfigXML::SetElementText(pugi::xml_node element, const QString &text)
 {
-    const std::string value = ToUtf8(text);
+    // U+0000 cannot stand in an XML document, and everything after it would be lost
+    // in the tree's C strings: only the character itself is dropped.
+    const std::string value = ToUtf8(text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text);
     pugi::xml_node first = element.first_child();
     if (first && first.type() == pugi::node_pcdata) {
         if (value != first.value())
@@ -507,7 +560,8 @@ void TZavConfigXML::WriteRawData(const QString &key, int valueType, const QStrin
 QString TZavConfigXML::ReadValue(const QString &key, const QString &name)
 {
     const pugi::xml_node element = FindElement(key, true);
-    if (!element)
+    // No attribute name holds U+0000; cut at it, the name would read another attribute.
+    if (!element || name.contains(QChar(0)))
         return QString();
     return FromUtf8(element.attribute(ToUtf8(name).c_str()).value());
 }

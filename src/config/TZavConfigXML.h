@@ -78,7 +78,7 @@ public:
     // declaration test); used by the loader and by the fuzz target.
     void ParseBytes(QByteArray bytes);
     // The document in its exact file form, as a save writes it.
-    std::string SerializedContent() const;
+    QByteArray SerializedContent() const;
 
 protected:
     void Save();
@@ -96,6 +96,8 @@ private:
     void TreeChanged();
     pugi::xml_node FindElement(const QString &key, bool refresh);
     pugi::xml_node FindChild(pugi::xml_node parent, const std::string &name);
+    struct ChildIndex;
+    pugi::xml_node FindIndexedChild(ChildIndex &index, const std::string &name);
     pugi::xml_node FindOrCreateElement(const QString &key);
     pugi::xml_node CreateChildElement(pugi::xml_node parent, const char *name);
     void RemoveElement(pugi::xml_node element);
@@ -116,7 +118,14 @@ private:
 
     std::vector<std::string> m_cachedParts;
     std::vector<pugi::xml_node> m_cachedNodes;
-    // Name -> first child element, for parents with many children, so that reading N
-    // keys below one parent costs time proportional to N. Dropped on every change.
-    std::unordered_map<const void *, std::unordered_map<std::string, pugi::xml_node>> m_childIndex;
+    // For parents with many children, so that reading N keys below one parent costs
+    // time proportional to N: name -> first child element of that name, and the child
+    // found last. Dropped on every change.
+    struct ChildIndex
+    {
+        std::unordered_map<std::string, pugi::xml_node> byName;
+        bool namesUnique = true;  // no two children share a name
+        pugi::xml_node lastFound; // keys are mostly read in order, up or down
+    };
+    std::unordered_map<const void *, ChildIndex> m_childIndex;
 };

@@ -3,6 +3,7 @@
 #include "common/ProgressLevel.h"
 
 #include <QString>
+#include <QThread>
 #include <exception>
 
 // What the update sequence and the post-update tasks may do with the main window:
@@ -23,4 +24,9 @@ public:
 
     virtual void SetProgressMax(int max) = 0;
     virtual void SetProgressPosition(int position) = 0;
+
+    // Waits ms milliseconds on the user-interface thread without running any other step
+    // of the update. The main window keeps painting and answering the desktop meanwhile
+    // (user input waits in the queue); the plain sleep serves headless callers.
+    virtual void Pause(unsigned long ms) { QThread::msleep(ms); }
 };

@@ -1,12 +1,29 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class IUpdateReporter;
+class IZavConfigNat;
 struct UpdateState;
 
-// Brings the host's configuration document up to date after the files were replaced;
-// with recordUpdate also records the installed update number. Does nothing yet: the
-// configuration refresh is not built.
+// Brings the host's configuration document (state.ConfigurationFile) in line with the
+// replaced files: renews the registrations of the viewer plugins among updatedFiles
+// (paths relative to state.StagingFolder) and, with recordUpdate, records the installed
+// update (MergeUpdateNumbers). All changes reach the disk in one save. Does nothing
+// without a configuration document. A document that cannot be loaded, or that holds no
+// XML tree the refresh could write to, raises the loader's "Fehler in Datei:" error and
+// stays as it is.
 void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const QStringList &updatedFiles,
                           bool recordUpdate);
+
+// Adds the update numbers of updateNumber (separated by ";" or ",", which it is changed
+// to) to the list "TARVIK\Update\UpdateList" and stores the record (StoreUpdateRecord).
+// The list is kept in ordinal order of its UTF-16 code units, without duplicates;
+// pieces are taken as they stand (no trimming, letter case kept), an empty piece before
+// or between separators is an entry, a trailing separator adds none.
+void MergeUpdateNumbers(IZavConfigNat &configuration, QString &updateNumber);
+
+// Writes the update list, today's local date as "yyyymmdd" to
+// "Security\CatalogLastUpdateDate", and both seals of "Security", in one change bracket.
+void StoreUpdateRecord(IZavConfigNat &configuration, const QStringList &updateList);

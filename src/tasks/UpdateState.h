@@ -13,6 +13,10 @@ struct UpdateState {
     int32_t HostProcessId = 0; // PROGID
     QString UpdateNumber;      // UPDATENR
 
+    // The folder the update's files were staged in (the updater's own folder); set by
+    // the update sequence.
+    QString StagingFolder;
+
     bool CancelRequested = false;
     bool InstallerRunning = false;
     bool InstallerSucceeded = true;

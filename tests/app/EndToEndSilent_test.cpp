@@ -103,7 +103,8 @@ TEST_F(EndToEndSilent, NamesThatAreNoUtf8OrHoldABackslashAreUpdated)
     for (const QByteArray &name : names)
         expected.insert(name, "new " + name);
     QMap<QByteArray, QByteArray> installed = NativeFiles(nativeHost);
-    installed.removeIf([](const auto &item) { return item.key().startsWith("Log/"); });
+    // The run log, and the configuration document the refresh creates with its backup.
+    installed.removeIf([](const auto &item) { return item.key().startsWith("Log/") || item.key().startsWith("Zav."); });
     EXPECT_EQ(installed, expected);
     EXPECT_TRUE(NativeFiles(nativeStage).isEmpty()) << "every staged file is deleted";
 }

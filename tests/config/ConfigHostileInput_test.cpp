@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -130,6 +131,38 @@ TEST_F(HostileInputTest, FailedSavesLeaveTheDocumentByteIdentical)
               2)
         << output.toStdString();
     EXPECT_TRUE(ReadBytes(xmlPath) == before);
+}
+
+TEST_F(HostileInputTest, KilledSavesLeaveNothingTheNextSaveDoesNotClear)
+{
+    // A document of about 5 MB, so that a save takes long enough to be killed in its
+    // middle: while loading, writing the new file, making the backup or renaming.
+    QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<HALVREN Version=\"1.1\">\r\n";
+    const QByteArray filler(100, 'v');
+    for (int i = 0; i < 40000; ++i)
+        content += "<K" + QByteArray::number(i) + ">s" + filler + "</K" + QByteArray::number(i) + ">\r\n";
+    content += "</HALVREN>\r\n";
+    WriteBytes(path, content);
+
+    // The moments of the kills spread over a save; wherever they land, the next save
+    // must clear what they left.
+    for (int kill = 0; kill < 12; ++kill) {
+        QProcess save;
+        save.start(QStringLiteral(QX_BIN_DIR "/qxconfig"), {QStringLiteral("write"), path, QStringLiteral("Killed"), QString::number(kill)});
+        ASSERT_TRUE(save.waitForStarted(10000));
+        QThread::msleep(40 * kill);
+        save.kill();
+        save.waitForFinished(10000);
+    }
+    TZavConfigXMLFast config;
+    config.LoadFromFile(path);
+    config.WriteString(QStringLiteral("After"), QStringLiteral("saved"));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({QStringLiteral("Zav.hvk"), QStringLiteral("Zav.~hvk")}));
+    TZavConfigXMLFast reread;
+    reread.LoadFromFile(path);
+    EXPECT_EQ(reread.ReadString(QStringLiteral("After"), QString()), QStringLiteral("saved"));
+    EXPECT_EQ(reread.ReadString(QStringLiteral("K39999"), QString()), QString::fromLatin1(filler));
 }
 
 } // namespace

@@ -64,4 +64,43 @@ TEST(QxConfigTool, InspectsAndChangesADocument)
     EXPECT_TRUE(XmllintAccepts(f, &lint)) << lint.toStdString();
 }
 
+TEST(QxConfigTool, ACommandThatStoresNothingOrCannotReadTheDocumentExitsWithTwoAndTheReason)
+{
+    TempFolder folder;
+    EnvGuard home("XDG_CONFIG_HOME", QFile::encodeName(folder.File(QStringLiteral("xdg"))));
+    const QString noDeclaration = folder.File(QStringLiteral("plain.hvk"));
+    WriteBytes(noDeclaration, "<HALVREN Version=\"1.1\"><A>sa</A></HALVREN>\r\n");
+    const QString readOnly = folder.File(QStringLiteral("ro.hvk"));
+    WriteBytes(readOnly, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<HALVREN Version=\"1.1\">\r\n</HALVREN>\r\n");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString passwd = folder.File(QStringLiteral("passwd"));
+    WriteBytes(passwd, "root:x:0:0:root:/root:/bin/bash\nnobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n");
+    const struct {
+        const char *name;
+        QStringList args;
+        QString file;
+        const char *reason;
+    } cases[] = {
+        {"write to a document without declaration", {QStringLiteral("write"), noDeclaration, QStringLiteral("A"), QStringLiteral("b")},
+         noDeclaration, "Keine Konfigurationsdatei"},
+        {"set-value to a document without declaration",
+         {QStringLiteral("set-value"), noDeclaration, QStringLiteral("A"), QStringLiteral("N"), QStringLiteral("b")}, noDeclaration,
+         "Keine Konfigurationsdatei"},
+        {"write to a read-only document", {QStringLiteral("write"), readOnly, QStringLiteral("A"), QStringLiteral("b")}, readOnly,
+         "schreibgeschützt"},
+        {"seal of a read-only document", {QStringLiteral("seal"), readOnly, QStringLiteral("Security")}, readOnly, "schreibgeschützt"},
+        {"verify of a file that is no document", {QStringLiteral("verify"), passwd, QStringLiteral("Security")}, passwd,
+         "Keine Konfigurationsdatei"},
+        {"read of a file that is no document", {QStringLiteral("read"), passwd, QStringLiteral("A")}, passwd, "Keine Konfigurationsdatei"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray before = ReadBytes(c.file);
+        const ToolRun run = Qxconfig(c.args);
+        EXPECT_EQ(run.code, 2) << c.name;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason)) && run.err.contains(c.file)) << c.name << ": " << run.err.toStdString();
+        EXPECT_EQ(run.out, QString()) << c.name;
+        EXPECT_EQ(ReadBytes(c.file), before) << c.name;
+    }
+}
+
 } // namespace

@@ -4,10 +4,12 @@
 #include "common/HVException.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace testsupport;
@@ -314,25 +316,176 @@ TEST_F(ConfigXmlTest, BackupCopyOnlyForHvkFiles)
     EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("plain.xml.~hvk"))));
 }
 
-TEST_F(ConfigXmlTest, BackupOfADocumentReachedThroughALinkIsACopy)
+TEST_F(ConfigXmlTest, ManyChildrenOfOneParentAreFoundInAnyOrderAndTheFirstOfANameWins)
 {
-    // The backup is made by a second name for the previous file where possible; a
-    // document reached through a symbolic link must still get a backup of its own.
-    const QString real = folder.File(QStringLiteral("real.hvk"));
-    const QString linked = folder.File(QStringLiteral("Linked.hvk"));
+    // Enough children for the lookup by name, and one name given twice: the first
+    // element of a name is the key's, whatever was read before it.
+    QByteArray content = "<?xml version=\"1.0\"?>\r\n<HALVREN>\r\n<S>\r\n";
+    for (int i = 0; i < 40; ++i)
+        content += "<K" + QByteArray::number(i) + ">s" + QByteArray::number(i) + "</K" + QByteArray::number(i) + ">\r\n";
+    const QByteArray unique = content + "</S>\r\n</HALVREN>\r\n";
+    const QByteArray repeated = content + "<K20>ssecond</K20>\r\n</S>\r\n</HALVREN>\r\n";
+    for (const QByteArray &file : {unique, repeated}) {
+        WriteBytes(path, file);
+        TZavConfigXMLFast doc;
+        doc.LoadFromFile(path);
+        // Up, down, jumps, and the neighbour of the last element.
+        for (int i : {0, 1, 2, 39, 38, 37, 20, 21, 19, 20, 5, 39, 20, 40}) {
+            const QString expected = i < 40 ? QString::number(i) : QStringLiteral("none");
+            EXPECT_EQ(doc.ReadString(QStringLiteral("S\\K%1").arg(i), QStringLiteral("none")), expected) << i;
+        }
+        // A change drops what the lookups remembered.
+        doc.WriteString(QStringLiteral("S\\K21"), QStringLiteral("new"));
+        EXPECT_EQ(doc.ReadString(QStringLiteral("S\\K21"), QString()), QStringLiteral("new"));
+        EXPECT_EQ(doc.ReadString(QStringLiteral("S\\K22"), QString()), QStringLiteral("22"));
+    }
+}
+
+TEST_F(ConfigXmlTest, ADocumentThatIsItsBackupsSecondNameGetsABackupOfItsOwn)
+{
+    // A save stopped after its backup step can leave the document and its backup as
+    // one file with two names; the next save must part them and leave nothing else.
+    const QString backup = folder.File(QStringLiteral("Zav.~hvk"));
+    WriteBytes(path, kSkeleton);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()), 0);
+    TZavConfigXMLFast doc;
+    doc.LoadFromFile(path);
+    doc.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+    doc.WriteString(QStringLiteral("A"), QStringLiteral("2"));
+    EXPECT_TRUE(ReadBytes(path).contains("<A>s2</A>"));
+    EXPECT_TRUE(ReadBytes(backup).contains("<A>s1</A>"));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({QStringLiteral("Zav.hvk"), QStringLiteral("Zav.~hvk")}));
+}
+
+TEST_F(ConfigXmlTest, ADocumentReachedThroughALinkIsSavedInTheFileItLeadsTo)
+{
+    // The link stays a link; the real file gets the new content, and its backup and
+    // temporary file sit beside it, not beside the link.
+    const QString real = folder.File(QStringLiteral("data/real.hvk"));
+    const QString linked = folder.File(QStringLiteral("app/Zav.hvk"));
     TZavConfigXMLFast init;
     init.LoadFromFile(real);
     init.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+    QDir().mkpath(folder.File(QStringLiteral("app")));
     ASSERT_TRUE(QFile::link(real, linked));
     const QByteArray before = ReadBytes(real);
 
     TZavConfigXMLFast doc;
     doc.LoadFromFile(linked);
     doc.WriteString(QStringLiteral("A"), QStringLiteral("2"));
-    const QString backup = folder.File(QStringLiteral("Linked.~hvk"));
-    EXPECT_FALSE(QFileInfo(backup).isSymLink());
-    EXPECT_EQ(ReadBytes(backup), before);
-    EXPECT_TRUE(ReadBytes(linked).contains("<A>s2</A>"));
+    EXPECT_EQ(QFileInfo(linked).symLinkTarget(), real);
+    EXPECT_TRUE(ReadBytes(real).contains("<A>s2</A>"));
+    EXPECT_EQ(ReadBytes(folder.File(QStringLiteral("data/real.~hvk"))), before);
+    EXPECT_EQ(QDir(folder.File(QStringLiteral("app"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Zav.hvk")});
+}
+
+TEST_F(ConfigXmlTest, DeclaredEncodingsAreDecodedAndSavedAsUtf8WithoutLoss)
+{
+    const struct {
+        const char *name;
+        QByteArray declaration;
+        QByteArray value;
+        const char *expected; // UTF-8
+    } cases[] = {
+        {"windows-1252", "encoding=\"windows-1252\"", "\x80 \xE4\x9F", "€ äŸ"},
+        {"ISO-8859-15", "encoding='ISO-8859-15'", "\xA4\xBD", "€œ"},
+        {"ISO-8859-1", "encoding=\"iso-8859-1\"", "\xE4\xA4", "ä¤"},
+        {"KOI8-R", "encoding=\"KOI8-R\"", "\xC1\xC2", "аб"},
+        {"UTF-8 with a stray 8-bit byte", "encoding=\"UTF-8\"", "\xC3\xA4 \xE4", "ä ä"},
+        {"no encoding named, stray byte", "", "\x80", "€"},
+        {"UTF-16 named in an 8-bit file", "encoding=\"UTF-16\"", "\xC3\xA4", "ä"},
+    };
+    for (const auto &c : cases) {
+        const QString file = folder.File(QString::fromUtf8(c.name) + QStringLiteral(".xml"));
+        WriteBytes(file, "<?xml version=\"1.0\" " + c.declaration + "?>\r\n<HALVREN><A>s" + c.value + "</A></HALVREN>\r\n");
+        TZavConfigXMLFast doc;
+        doc.LoadFromFile(file);
+        EXPECT_EQ(doc.ReadString(QStringLiteral("A"), QString()), QString::fromUtf8(c.expected)) << c.name;
+        doc.WriteString(QStringLiteral("B"), QStringLiteral("x"));
+        const QByteArray saved = ReadBytes(file);
+        EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << c.name;
+        EXPECT_TRUE(saved.contains("<A>s" + QByteArray(c.expected) + "</A>")) << c.name << ": " << saved.toStdString();
+        EXPECT_FALSE(saved.contains("\xEF\xBF\xBD")) << c.name;
+    }
+}
+
+TEST_F(ConfigXmlTest, AnEncodingThatCannotBeDecodedFailsTheLoadAndKeepsTheFile)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *error;
+    } cases[] = {
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such\"?><HALVREN><A>s\xE4</A></HALVREN>",
+         "Unbekannte Zeichenkodierung \"x-no-such\""},
+        {"bytes invalid in it", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><HALVREN><A>s\x81\x20</A></HALVREN>",
+         "Die Datei enthält Bytes, die in der Zeichenkodierung \"Shift_JIS\" ungültig sind"},
+        {"a sequence cut off at the end", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><HALVREN><A>sa</A></HALVREN>\xA4",
+         "Die Datei enthält Bytes, die in der Zeichenkodierung \"EUC-JP\" ungültig sind"},
+    };
+    for (const auto &c : cases) {
+        WriteBytes(path, c.content);
+        HookRecorder hooks;
+        TZavConfigXMLFast doc;
+        EXPECT_EQ(Message([&] { doc.LoadFromFile(path); }), QStringLiteral("Fehler in Datei: Zav.hvk")) << c.name;
+        EXPECT_EQ(HookRecorder::errorLines, QStringList({QString::fromUtf8(c.error), path})) << c.name;
+        EXPECT_FALSE(doc.HasTree()) << c.name;
+        doc.EndUpdate();
+        EXPECT_EQ(ReadBytes(path), c.content) << c.name;
+    }
+}
+
+TEST_F(ConfigXmlTest, ANulCharacterInAValueIsDroppedAloneNotWhatFollowsIt)
+{
+    const QString nul(QChar(0));
+    TZavConfigXMLFast doc;
+    doc.LoadFromFile(path);
+    doc.WriteString(QStringLiteral("S"), QStringLiteral("ab") + nul + QStringLiteral("cd"));
+    doc.WriteStringList(QStringLiteral("L"), {QStringLiteral("a") + nul + QStringLiteral("b"), QStringLiteral("c")});
+    doc.WriteValue(QStringLiteral("V"), QStringLiteral("N"), QStringLiteral("x") + nul + QStringLiteral("y"));
+    for (const char *when : {"in memory", "after a reload"}) {
+        EXPECT_EQ(doc.ReadString(QStringLiteral("S"), QString()), QStringLiteral("abcd")) << when;
+        QStringList list;
+        doc.ReadStringList(QStringLiteral("L"), list);
+        EXPECT_EQ(list, QStringList({QStringLiteral("ab"), QStringLiteral("c")})) << when;
+        EXPECT_EQ(doc.ReadValue(QStringLiteral("V"), QStringLiteral("N")), QStringLiteral("xy")) << when;
+        EXPECT_EQ(doc.ReadValue(QStringLiteral("V"), QStringLiteral("N") + nul + QStringLiteral("x")), QString()) << when;
+        doc.Reload();
+    }
+    ExpectLintClean(path);
+}
+
+TEST_F(ConfigXmlTest, ASaveThatCannotReachTheDiskRaisesWithTheFileName)
+{
+    const struct {
+        const char *name;
+        const char *file;
+        bool removeFolder;
+        const char *error; // %1: the file; empty: the save recreates the file
+    } cases[] = {
+        {"document with backup vanished", "a/Zav.hvk", false, "Datei %1 kann nicht geöffnet werden"},
+        {"document without backup vanished", "b/Zav.xml", false, ""},
+        {"folder of a document without backup vanished", "c/Zav.xml", true, "%1"},
+        {"folder of a document with backup vanished", "d/Zav.hvk", true, "Datei %1 kann nicht geöffnet werden"},
+    };
+    for (const auto &c : cases) {
+        const QString file = folder.File(QString::fromUtf8(c.file));
+        TZavConfigXMLFast doc;
+        doc.LoadFromFile(file);
+        if (c.removeFolder)
+            QDir(QFileInfo(file).path()).removeRecursively();
+        else
+            QFile::remove(file);
+        const QString error = Message([&] { doc.WriteString(QStringLiteral("A"), QStringLiteral("kept")); });
+        if (*c.error) {
+            EXPECT_EQ(error, QString::fromUtf8(c.error).arg(file)) << c.name;
+        } else {
+            EXPECT_EQ(error, QStringLiteral("<no error>")) << c.name;
+            EXPECT_TRUE(ReadBytes(file).contains("<A>skept</A>")) << c.name;
+        }
+    }
 }
 
 TEST_F(ConfigXmlTest, ReadOnlyDocumentIsLeftAlone)

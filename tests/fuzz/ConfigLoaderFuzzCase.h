@@ -36,14 +36,15 @@ inline std::string RunConfigLoaderCase(const char *data, size_t size)
         doc.ReadStringList(key, list);
         (void)doc.ReadString(key, QString());
     }
-    const std::string first = doc.SerializedContent();
+    const QByteArray first = doc.SerializedContent();
     TZavConfigXMLFast again;
     try {
-        again.ParseBytes(QByteArray(first.data(), qsizetype(first.size())));
+        again.ParseBytes(first);
     } catch (const HVException &) {
-        return "written document does not parse again: " + again.ErrorList().join(QLatin1Char(';')).toStdString() + "\n" + first;
+        return "written document does not parse again: " + again.ErrorList().join(QLatin1Char(';')).toStdString() + "\n" +
+               first.toStdString();
     }
     if (again.SerializedContent() != first)
-        return "second write differs from the first:\n" + first + "\n----\n" + again.SerializedContent();
+        return "second write differs from the first:\n" + first.toStdString() + "\n----\n" + again.SerializedContent().toStdString();
     return std::string();
 }

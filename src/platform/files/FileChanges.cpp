@@ -146,9 +146,15 @@ bool AppendTextToFile(const QString &path, const QString &text, bool header, boo
         RenameFile(path, older);
     }
     SystemFile file;
-    if (!file.Open(path, SystemFile::Mode::OpenOrCreate) || !file.SeekToEnd())
+    // Never through a symbolic link at the name: the fail log is written wherever the
+    // program runs, the administrator's account included.
+    if (!file.Open(path, SystemFile::Mode::OpenOrCreate, nullptr, SystemFile::Locking::ByAccess, 0666,
+                   SystemFile::Links::Refuse)
+        || !file.SeekToEnd())
         return false;
     QByteArray bytes;
+    // Also an existing empty file gets the mark: UTF-16 text without it would read back
+    // as 8-bit text.
     if (file.Size() == 0)
         bytes.append("\xFF\xFE", 2);
     if (header) {

@@ -36,7 +36,8 @@ QDateTime RoundToDosTime(const QDateTime &time);
 void CopyFileContents(const QString &source, const QString &target);
 
 // Appends text as a line (UTF-16 little endian, CR LF) to the file at path, created
-// with the byte-order mark FF FE when missing. header: first a line with the current
+// with the byte-order mark FF FE when missing (or empty). A symbolic link at path is
+// never written through: the append fails. header: first a line with the current
 // time "yyyy-MM-dd hh:mm:ss" and a line of 40 dashes; emptyLine: an empty line after
 // the text. When maxSize > 0 and the file is larger, it is first renamed to its older
 // generation (name + "_2" + extension), replacing that. False when the file could not

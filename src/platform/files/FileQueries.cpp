@@ -49,6 +49,11 @@ qint64 GetFileSize64(const QString &path)
     return status.size;
 }
 
+bool IsFileWritable(const QString &path)
+{
+    return SystemMayWrite(path);
+}
+
 bool IsFileLocked(const QString &path, bool sharingIsFree)
 {
     SystemFile file;

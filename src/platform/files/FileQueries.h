@@ -16,6 +16,10 @@ bool FolderExists(const QString &path);
 // Size in bytes; -1 when missing or a folder.
 qint64 GetFileSize64(const QString &path);
 
+// Whether the process may write the file (or folder) at path: its permissions for the
+// program's user, a read-only file system. False for a missing path.
+bool IsFileWritable(const QString &path);
+
 // Whether the file cannot be opened for exclusive writing now. A missing file counts as
 // locked exactly when its folder is not writable; a missing folder as locked. With
 // sharingIsFree, a file that is only in use by another process (locked, or a running

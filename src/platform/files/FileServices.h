@@ -3,6 +3,7 @@
 // The file and path services in one include.
 #include "platform/files/DeleteFilesLater.h"
 #include "platform/files/FileChanges.h"
+#include "platform/files/FileContents.h"
 #include "platform/files/FileEntry.h"
 #include "platform/files/FileListing.h"
 #include "platform/files/FileQueries.h"

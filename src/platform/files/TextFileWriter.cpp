@@ -2,11 +2,11 @@
 
 #include "common/HVException.h"
 #include "platform/files/FileChanges.h"
+#include "platform/files/PathText.h"
 #include "platform/files/TextFileEncoding.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/CodePage.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -49,13 +49,18 @@ void TUnicodeFileWriter::SetLineBreak(const QString &value)
 void TUnicodeFileWriter::Open(const QString &path, bool append)
 {
     Close();
-    const QString folder = QFileInfo(path).path();
+    // The folder part as the path's separators ("/" or "\") give it.
+    const QString folder = ExtractFileDir(path);
     if (!folder.isEmpty())
         ForceFolders(folder); // a failure shows as the create error below
-    // Appending takes the file as it is, exclusively; only a missing file is created.
+    // The file is never written through a symbolic link at its name: a link planted
+    // there (where the program may run as the administrator) fails the open instead.
+    constexpr auto kNoLinks = SystemFile::Links::Refuse;
+    // Appending takes the file as it is, exclusively; only a missing file is created,
+    // and exclusively, so nothing that appears at the name meanwhile is written through.
     if (append) {
         int error = 0;
-        if (m_lockedFile.Open(path, SystemFile::Mode::ReadWrite, &error)) {
+        if (m_lockedFile.Open(path, SystemFile::Mode::ReadWrite, &error, SystemFile::Locking::ByAccess, 0666, kNoLinks)) {
             if (!m_file.open(m_lockedFile.Handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
                 Close();
                 throw HVException(CannotOpenFileMessage(path));
@@ -85,7 +90,8 @@ void TUnicodeFileWriter::Open(const QString &path, bool append)
         if (error != SystemErrorCode::FileNotFound)
             throw HVException(CannotOpenFileMessage(path));
     }
-    if (!m_lockedFile.Open(path, SystemFile::Mode::CreateTruncate)
+    const SystemFile::Mode create = append ? SystemFile::Mode::CreateNew : SystemFile::Mode::CreateTruncate;
+    if (!m_lockedFile.Open(path, create, nullptr, SystemFile::Locking::ByAccess, 0666, kNoLinks)
         || !m_file.open(m_lockedFile.Handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
         Close();
         throw HVException(CannotCreateFileMessage(path));

@@ -8,7 +8,8 @@
 
 // Appends lines to a text file in UTF-8, UTF-16 (either byte order) or 8-bit text.
 // A new file gets the byte-order mark of its encoding; appending to an existing file
-// keeps the encoding its mark names (no mark: 8-bit text).
+// keeps the encoding its mark names (no mark: 8-bit text). A symbolic link at the
+// file's name is never written through: opening it fails.
 class TUnicodeFileWriter
 {
 public:

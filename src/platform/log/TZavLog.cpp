@@ -6,13 +6,14 @@
 #include "platform/files/FileServices.h"
 #include "platform/files/TextFileWriter.h"
 
-#include <QFileInfo>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace {
 
 const QString kSeparatorLine = QStringLiteral("----------");
+// Numbered alternatives tried when links stand at a new log file's name.
+constexpr int kMaxNameNumber = 99;
 
 QString LevelMark(int level)
 {
@@ -80,7 +81,7 @@ void TZavLog::WriteLine(const QString &text, int level, bool timestamp)
 
 bool TZavLog::EnsureFolder()
 {
-    const bool ok = QFileInfo(Folder).isDir() ? IsFolderWritable(Folder) : CreateWritableFolder(Folder);
+    const bool ok = FolderExists(Folder) ? IsFolderWritable(Folder) : CreateWritableFolder(Folder);
     if (!ok && WarnOnce) {
         WarnOnce = false;
         const QString warning = QStringLiteral("Cannot write log file!");
@@ -104,14 +105,29 @@ QStringList TZavLog::LogFiles() const
 QString TZavLog::CurrentFileName()
 {
     QStringList files = LogFiles();
+    // A symbolic link among the log files (planted where the updater writes as the
+    // administrator) is never appended to: the newest real file counts.
+    files.removeIf([](const QString &file) { return !QueryFileEntry(file).IsRealFile(); });
     SortFilesByDate(files, true);
     const QString newest = files.isEmpty() ? QString() : files.first();
     const QDateTime now = QDateTime::currentDateTime();
-    if (newest.isEmpty() || !QFileInfo(newest).isFile())
-        return NewFileName(now);
-    if (MaxSizeKB != -1 && QFileInfo(newest).size() / 1024 >= MaxSizeKB)
-        return NewFileName(now);
+    if (newest.isEmpty())
+        return FreeFileName(now);
+    if (MaxSizeKB != -1 && QueryFileEntry(newest).size / 1024 >= MaxSizeKB)
+        return FreeFileName(now);
     return newest;
+}
+
+QString TZavLog::FreeFileName(const QDateTime &now) const
+{
+    // A link standing at the new name (a dangling one too) is passed over for the same
+    // name with a number: "..._hhnnss_2.log", which the mask of the log files still
+    // matches. Anything else at the name is left for the open to report.
+    const QString name = NewFileName(now);
+    QString candidate = name;
+    for (int n = 2; n <= kMaxNameNumber && QueryFileEntry(candidate).isLink; ++n)
+        candidate = name.chopped(4) + QLatin1Char('_') + QString::number(n) + QStringLiteral(".log");
+    return candidate;
 }
 
 void TZavLog::PruneOldFiles()

@@ -42,6 +42,7 @@ public:
 private:
     bool EnsureFolder();
     QString CurrentFileName();
+    QString FreeFileName(const QDateTime &now) const;
     QStringList LogFiles() const;
     void PruneOldFiles();
 

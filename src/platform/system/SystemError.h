@@ -19,7 +19,9 @@ constexpr int SharingBufferExceeded = 36;
 constexpr int FileExists = 80;         // exclusive creation met an existing name (also a link)
 constexpr int DiskFull = 112;
 constexpr int InvalidName = 123;       // empty path, or a path holding a NUL character
+constexpr int ModuleNotFound = 126;    // a library could not be loaded (a dependency, a symbol)
 constexpr int FolderNotEmpty = 145;
+constexpr int BadExeFormat = 193;      // no loadable library for this machine
 constexpr int FilenameTooLong = 206;
 constexpr int CannotResolveName = 1921; // a link met where none may be followed
 } // namespace SystemErrorCode

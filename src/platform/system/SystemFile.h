@@ -35,8 +35,17 @@ public:
     };
 
     enum class Locking {
-        ByAccess, // shared for Read, exclusive otherwise (the rule above)
-        None      // no lock at all: for callers that deliberately share with everyone
+        ByAccess,  // shared for Read, exclusive otherwise (the rule above)
+        Exclusive, // exclusive whatever the access: to hold a file against everyone while
+                   // only reading it (or while deciding to delete it)
+        None       // no lock at all: for callers that deliberately share with everyone
+    };
+
+    enum class Links {
+        Follow, // a symbolic link at the name leads to the file it names
+        Refuse  // a symbolic link at the name fails the open with CannotResolveName (1921):
+                // for files the program must never write through a link (O_NOFOLLOW).
+                // Links among the folders of the path are still followed.
     };
 
     SystemFile() = default;
@@ -51,7 +60,7 @@ public:
     // the native error goes to LastSystemError(). createPermissions is used when a file
     // is created (before the process umask applies).
     bool Open(const QString &path, Mode mode, int *errorCode = nullptr,
-              Locking locking = Locking::ByAccess, int createPermissions = 0666);
+              Locking locking = Locking::ByAccess, int createPermissions = 0666, Links links = Links::Follow);
 
     bool IsOpen() const { return m_fd >= 0; }
     void Close();

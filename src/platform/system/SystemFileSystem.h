@@ -37,6 +37,9 @@ struct SystemFolderEntry
 // The entries of folder other than "." and "..", in the order the file system
 // delivers them. False when the folder cannot be read.
 bool SystemListFolder(const QString &folder, QList<SystemFolderEntry> &entries);
+// Only the names, without looking at each entry: for callers that pick a few names out
+// of folders that may be large.
+bool SystemListFolderNames(const QString &folder, QStringList &names);
 
 bool SystemDeleteFile(const QString &path);     // a file or a link, never a folder
 bool SystemRemoveFolder(const QString &path);   // an empty folder
@@ -56,6 +59,14 @@ bool SystemReplaceFile(const QString &source, const QString &target);
 // has no hard links. *errorCode (when given) receives the Windows-style code (80 when
 // newPath exists).
 bool SystemLinkFile(const QString &existing, const QString &newPath, int *errorCode = nullptr);
+// Whether the two names lead to one and the same file (names, not links, are compared:
+// a link and its target are two files here). False when either is missing.
+bool SystemSameFile(const QString &first, const QString &second);
+// The path with every symbolic link on it resolved, absolute (realpath). False when a
+// link leads nowhere or a part of the path is missing.
+bool SystemResolveLinks(const QString &path, QString &resolved);
+// Whether the process (by its effective ids) may write the file or folder at path.
+bool SystemMayWrite(const QString &path);
 // Makes a folder's entries (a rename, a new file) durable (fsync of the folder).
 bool SystemSyncFolder(const QString &folder);
 bool SystemSetLastWriteTime(const QString &path, const QDateTime &time);

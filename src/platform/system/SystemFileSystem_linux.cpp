@@ -119,6 +119,26 @@ bool SystemListFolder(const QString &folder, QList<SystemFolderEntry> &entries)
     }
 }
 
+bool SystemListFolderNames(const QString &folder, QStringList &names)
+{
+    names.clear();
+    QByteArray native;
+    if (!Encode(folder, native))
+        return false;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(native.constData()));
+    if (!dir)
+        return Fail(errno);
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry)
+            return errno == 0 || Fail(errno);
+        const char *name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+            names.append(FileNameFromBytes(name));
+    }
+}
+
 bool SystemDeleteFile(const QString &path)
 {
     QByteArray native;
@@ -195,6 +215,41 @@ bool SystemLinkFile(const QString &existing, const QString &newPath, int *errorC
     if (errorCode)
         *errorCode = error == 0 ? SystemErrorCode::Success : systemnative::ErrorCodeFor(error, to);
     return error == 0 || Fail(error);
+}
+
+bool SystemSameFile(const QString &first, const QString &second)
+{
+    QByteArray a;
+    QByteArray b;
+    if (!Encode(first, a) || !Encode(second, b))
+        return false;
+    struct stat x {};
+    struct stat y {};
+    if (::lstat(a.constData(), &x) != 0 || ::lstat(b.constData(), &y) != 0)
+        return Fail(errno);
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool SystemResolveLinks(const QString &path, QString &resolved)
+{
+    resolved.clear();
+    QByteArray native;
+    if (!Encode(path, native))
+        return false;
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.constData(), nullptr), &std::free);
+    if (!real)
+        return Fail(errno);
+    resolved = FileNameFromBytes(real.get());
+    return true;
+}
+
+bool SystemMayWrite(const QString &path)
+{
+    QByteArray native;
+    if (!Encode(path, native))
+        return false;
+    // AT_EACCESS: the effective ids decide, as they do for the open that follows.
+    return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) == 0 || Fail(errno);
 }
 
 bool SystemSyncFolder(const QString &folder)

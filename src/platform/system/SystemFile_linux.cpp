@@ -21,11 +21,11 @@ constexpr int kMaxOpenAttempts = 20;
 // the file system can (reflink or server-side copy), else in its own chunks.
 constexpr size_t kKernelCopyChunk = size_t(1) << 30;
 
-int OpenFlags(SystemFile::Mode mode)
+int OpenFlags(SystemFile::Mode mode, SystemFile::Links links)
 {
     // O_NONBLOCK keeps an open of a pipe from hanging; it is cleared again once the
     // file is known to be a regular file.
-    const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == SystemFile::Links::Refuse ? O_NOFOLLOW : 0);
     switch (mode) {
     case SystemFile::Mode::Read:
         return common | O_RDONLY;
@@ -125,7 +125,7 @@ bool SystemFile::Fail(int nativeError)
     return false;
 }
 
-bool SystemFile::Open(const QString &path, Mode mode, int *errorCode, Locking locking, int createPermissions)
+bool SystemFile::Open(const QString &path, Mode mode, int *errorCode, Locking locking, int createPermissions, Links links)
 {
     Close();
     m_path = path;
@@ -134,8 +134,8 @@ bool SystemFile::Open(const QString &path, Mode mode, int *errorCode, Locking lo
         QByteArray native;
         if (!systemnative::EncodePath(path, native))
             return Fail(EINVAL);
-        const int flags = OpenFlags(mode);
-        const int lockOperation = mode == Mode::Read ? LOCK_SH : LOCK_EX;
+        const int flags = OpenFlags(mode, links);
+        const int lockOperation = mode == Mode::Read && locking != Locking::Exclusive ? LOCK_SH : LOCK_EX;
         for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
             const int fd = RetryOpen(native.constData(), flags, createPermissions);
             if (fd < 0)
@@ -148,7 +148,7 @@ bool SystemFile::Open(const QString &path, Mode mode, int *errorCode, Locking lo
             }
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             off_t size = info.st_size;
-            if (locking == Locking::ByAccess) {
+            if (locking != Locking::None) {
                 if (const int error = TryLock(fd, lockOperation)) {
                     ::close(fd);
                     return Fail(error);

@@ -28,31 +28,33 @@ struct ElfHandle
 
 } // namespace
 
-QByteArray ReadElfSection(const QString &path, const char *sectionName, qint64 maxSize)
+ElfSectionResult ReadElfSectionData(const QString &path, const char *sectionName, qint64 maxSize, QByteArray &data)
 {
+    data.clear();
     QByteArray native;
     if (!systemnative::EncodePath(path, native) || !sectionName)
-        return QByteArray();
+        return ElfSectionResult::Unreadable;
     if (elf_version(EV_CURRENT) == EV_NONE)
-        return QByteArray();
+        return ElfSectionResult::Unreadable;
 
     ElfHandle handle;
     handle.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (handle.fd < 0) {
         SetLastSystemError(errno);
-        return QByteArray();
+        return ElfSectionResult::Unreadable;
     }
     struct stat info {};
     if (::fstat(handle.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return QByteArray();
-    // ELF_C_READ reads the file into memory rather than mapping it, so a file that
-    // shrinks while it is read cannot fault the process.
+        return ElfSectionResult::NotElf;
+    // ELF_C_READ reads the headers into memory and a section's data only when asked
+    // for, rather than mapping the file, so a file that shrinks while it is read cannot
+    // fault the process.
     handle.elf = elf_begin(handle.fd, ELF_C_READ, nullptr);
     if (!handle.elf || elf_kind(handle.elf) != ELF_K_ELF)
-        return QByteArray();
+        return ElfSectionResult::NotElf;
     size_t namesIndex = 0;
     if (elf_getshdrstrndx(handle.elf, &namesIndex) != 0)
-        return QByteArray();
+        return ElfSectionResult::Unreadable;
     Elf_Scn *section = nullptr;
     while ((section = elf_nextscn(handle.elf, section)) != nullptr) {
         GElf_Shdr header;
@@ -61,12 +63,27 @@ QByteArray ReadElfSection(const QString &path, const char *sectionName, qint64 m
         const char *name = elf_strptr(handle.elf, namesIndex, header.sh_name);
         if (!name || std::strcmp(name, sectionName) != 0)
             continue;
-        if (header.sh_type == SHT_NOBITS || qint64(header.sh_size) > maxSize)
-            return QByteArray();
-        Elf_Data *data = elf_getdata(section, nullptr);
-        if (!data || !data->d_buf)
-            return QByteArray();
-        return QByteArray(static_cast<const char *>(data->d_buf), qsizetype(data->d_size));
+        if (header.sh_type == SHT_NOBITS)
+            return ElfSectionResult::Missing;
+        if (header.sh_size > quint64(maxSize))
+            return ElfSectionResult::TooLarge;
+        // A section whose contents would lie beyond the end of the file is damaged.
+        if (header.sh_offset > quint64(info.st_size) || header.sh_size > quint64(info.st_size) - header.sh_offset)
+            return ElfSectionResult::Unreadable;
+        Elf_Data *contents = elf_getdata(section, nullptr);
+        if (!contents)
+            return ElfSectionResult::Unreadable;
+        if (!contents->d_buf || contents->d_size == 0)
+            return ElfSectionResult::Missing;
+        data = QByteArray(static_cast<const char *>(contents->d_buf), qsizetype(contents->d_size));
+        return ElfSectionResult::Found;
     }
-    return QByteArray();
+    return ElfSectionResult::Missing;
+}
+
+QByteArray ReadElfSection(const QString &path, const char *sectionName, qint64 maxSize)
+{
+    QByteArray data;
+    ReadElfSectionData(path, sectionName, maxSize, data);
+    return data;
 }

@@ -1,28 +1,18 @@
 #include "text/ini/TBigIniFile.h"
 
 #include "common/HVException.h"
+#include "platform/files/FileContents.h"
 #include "platform/files/TextFileEncoding.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/SystemError.h"
-#include "platform/system/SystemFile.h"
 #include "text/ini/IniConvert.h"
+#include "text/ini/TIniSource.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
-#include <algorithm>
-#include <cstring>
-#include <limits>
 
 namespace {
-
-bool IsBlankOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
 
 QLocale NumberLocale()
 {
@@ -79,209 +69,50 @@ void TBigIniFile::SetFileName(const QString &fileName)
     m_changed = false;
 }
 
-void TBigIniFile::LoadFile(const QString &fileName)
-{
-    m_sectionCursor = 0;
-    // A shared lock keeps writers out while the file is read. Only a missing file or
-    // folder means "no document"; a file that exists but cannot be read (no
-    // permission, locked by a writer, a folder, a pipe or device) is a clear error
-    // rather than an empty document.
-    SystemFile file;
-    int error = 0;
-    if (!file.Open(fileName, SystemFile::Mode::Read, &error)) {
-        if (error == int(SystemErrorCode::FileNotFound) || error == int(SystemErrorCode::PathNotFound))
-            return;
-        throw HVException(CannotOpenFileMessage(fileName));
-    }
-    // One read of the whole size (a file that grew meanwhile is read on to its end),
-    // not a mapping: a file cut short by another program must not crash the reader.
-    const qint64 size = file.Size();
-    if (size < 0 || size >= qint64(std::numeric_limits<qsizetype>::max() / 2))
-        throw HVException(CannotOpenFileMessage(fileName));
-    QByteArray data(qsizetype(size), Qt::Uninitialized);
-    const qint64 got = file.Read(data.data(), size);
-    if (got < 0)
-        throw HVException(CannotOpenFileMessage(fileName));
-    data.truncate(qsizetype(got));
-    if (got == size) {
-        QByteArray rest;
-        if (!file.ReadAll(rest))
-            throw HVException(CannotOpenFileMessage(fileName));
-        data += rest;
-    }
-    file.Close();
-    ParseText(data);
-    DropDuplicateSections();
-}
-
 namespace {
 
-// The bytes without CR and NUL, which never belong to a line's text.
-QByteArray WithoutCrNul(QByteArrayView bytes)
-{
-    if (!std::memchr(bytes.data(), '\r', size_t(bytes.size())) && !std::memchr(bytes.data(), '\0', size_t(bytes.size())))
-        return QByteArray::fromRawData(bytes.data(), bytes.size());
-    QByteArray out(bytes.size(), Qt::Uninitialized);
-    char *dst = out.data();
-    for (const char c : bytes) {
-        *dst = c;
-        dst += (c != '\r' && c != '\0'); // branch-free: CR LF is in nearly every line
-    }
-    out.truncate(dst - out.constData());
-    return out;
-}
+// Documents are held whole in memory and their lines are addressed by 32-bit offsets;
+// a larger file is refused rather than read in part.
+constexpr qint64 kMaxDocumentSize = 0x7FFFFFFF;
 
-// UTF-8 text decoded line by line: a line that is not valid UTF-8 becomes empty.
-QString DecodeUtf8Lines(const QByteArray &bytes)
+// The whole file (the one whole-file read of the program). False when there is no
+// file; raises when a file exists but cannot be read.
+bool ReadDocumentFile(const QString &fileName, QByteArray &data)
 {
-    QString text;
-    if (DecodeUtf8Strict(bytes, text))
-        return text;
-    text.clear();
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype lf = bytes.indexOf('\n', start);
-        if (lf < 0)
-            lf = bytes.size();
-        QString line;
-        if (DecodeUtf8Strict(QByteArrayView(bytes.constData() + start, lf - start), line))
-            text += line;
-        if (lf < bytes.size())
-            text += QLatin1Char('\n');
-        start = lf + 1;
+    // Only a missing file or folder means "no document"; a file that exists but cannot
+    // be read (no permission, locked by a writer, a folder, a pipe or device, too large)
+    // is a clear error rather than an empty document.
+    int error = 0;
+    if (!ReadFileContents(fileName, data, &error, kMaxDocumentSize)) {
+        if (error == int(SystemErrorCode::FileNotFound) || error == int(SystemErrorCode::PathNotFound))
+            return false;
+        throw HVException(CannotOpenFileMessage(fileName));
     }
-    return text;
-}
-
-// Plain ASCII (the common case for both 8-bit and UTF-8 files) widened run by run
-// between the CR and NUL bytes, which are left out.
-QString WidenAsciiWithoutCrNul(QByteArrayView bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    const auto find = [end](const char *from, char c) {
-        const auto *hit = static_cast<const char *>(std::memchr(from, c, size_t(end - from)));
-        return hit ? hit : end;
-    };
-    const char *nextCr = find(p, '\r');
-    const char *nextNul = find(p, '\0');
-    while (p < end) {
-        if (nextCr < p)
-            nextCr = find(p, '\r');
-        if (nextNul < p)
-            nextNul = find(p, '\0');
-        const char *stop = std::min(nextCr, nextNul);
-        text.append(QLatin1StringView(p, stop - p));
-        p = stop + 1;
-    }
-    return text;
-}
-
-QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
-{
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    QChar *out = text.data();
-    qsizetype n = 0;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    // A trailing odd byte is no unit and is left out.
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t unit = bigEndian ? char16_t(p[i] << 8 | p[i + 1]) : char16_t(p[i + 1] << 8 | p[i]);
-        if (unit != 13 && unit != 0)
-            out[n++] = QChar(unit);
-    }
-    text.truncate(n);
-    return text;
+    return true;
 }
 
 } // namespace
 
-void TBigIniFile::ParseText(const QByteArray &data)
+void TBigIniFile::LoadFile(const QString &fileName)
 {
-    int markLength = 0;
-    const TTextEncoding encoding = DetectTextEncoding(data.constData(), data.size(), markLength);
-    m_readAsUtf8 = encoding == TTextEncoding::Utf8;
-    m_readAsUtf16 = encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE;
-    const QByteArrayView body = QByteArrayView(data.constData() + markLength, data.size() - markLength);
-
-    // The whole document is decoded at once into one text that the sections share.
-    // Decoding never joins bytes across an LF (LF is no part of a multi-byte
-    // sequence), so this equals decoding line by line.
-    QString text;
-    if (m_readAsUtf16)
-        text = DecodeUtf16(body, encoding == TTextEncoding::Utf16BE);
-    else if (IsAsciiText(body))
-        text = WidenAsciiWithoutCrNul(body);
-    else if (m_readAsUtf8)
-        text = DecodeUtf8Lines(WithoutCrNul(body));
-    else
-        text = SystemCodePageToWide(WithoutCrNul(body));
-
-    TIniSection *current = nullptr;
-    // std::find rather than QStringView::indexOf: its per-call cost is paid a
-    // million times in a large document.
-    const char16_t *begin = QStringView(text).utf16();
-    const char16_t *end = begin + text.size();
-    for (const char16_t *p = begin; p < end;) {
-        const char16_t *lf = std::find(p, end, u'\n');
-        AddLoadedLine(text, p - begin, lf - p, current);
-        p = lf + 1;
-    }
-}
-
-void TBigIniFile::AddLoadedLine(const QString &text, qsizetype start, qsizetype length, TIniSection *&current)
-{
-    const QStringView line = QStringView(text).mid(start, length);
-    if (line.size() == 1 && line[0].unicode() == 26) // Ctrl-Z: old end-of-file mark
+    m_sectionCursor = 0;
+    QByteArray data;
+    if (!ReadDocumentFile(fileName, data))
         return;
-    if (HasComments && line.startsWith(QLatin1Char(';')))
-        return;
-    if (line.isEmpty())
-        return;
-    if (line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']') && line.size() >= 2) {
-        current = &m_sections.Append(line.mid(1, line.size() - 2).toString(), text);
-        return;
-    }
-    if (!TrimAroundEquals && !StripQuotes && !TrimTrailing) {
-        if (KeyLinesOnly && !line.contains(QLatin1Char('=')))
-            return;
-        if (current)
-            current->AppendTextLine(start, length);
-        return;
-    }
-
-    QString edited = line.toString();
-    if (TrimAroundEquals) {
-        qsizetype eq = edited.indexOf(QLatin1Char('='));
-        while (eq >= 1 && IsBlankOrTab(edited[eq - 1])) {
-            edited.remove(eq - 1, 1);
-            --eq;
-        }
-        if (eq >= 1)
-            while (eq + 1 < edited.size() && IsBlankOrTab(edited[eq + 1]))
-                edited.remove(eq + 1, 1);
-    }
-    if (StripQuotes) {
-        const qsizetype eq = edited.indexOf(QLatin1Char('='));
-        if (eq >= 1 && edited.size() - eq - 1 >= 2) {
-            const QChar quote = edited[eq + 1];
-            if (quote == edited.back() && (quote == QLatin1Char('"') || quote == QLatin1Char('\''))) {
-                edited.chop(1);
-                edited.remove(eq + 1, 1);
-            }
-        }
-    }
-    if (TrimTrailing) {
-        qsizetype n = edited.size();
-        while (n > 0 && edited[n - 1].unicode() < 33)
-            --n;
-        edited.truncate(n);
-    }
-    if (KeyLinesOnly && !edited.contains(QLatin1Char('=')))
-        return;
-    if (current && !edited.isEmpty())
-        current->AppendLine(edited);
+    TIniLoadOptions options;
+    options.HasComments = HasComments;
+    options.KeyLinesOnly = KeyLinesOnly;
+    options.TrimAroundEquals = TrimAroundEquals;
+    options.StripQuotes = StripQuotes;
+    options.TrimTrailing = TrimTrailing;
+    const auto source = std::make_shared<const TIniSource>(std::move(data), options);
+    m_readAsUtf8 = source->Encoding() == TTextEncoding::Utf8;
+    m_readAsUtf16 = source->Encoding() == TTextEncoding::Utf16LE || source->Encoding() == TTextEncoding::Utf16BE;
+    // Only the section headers are found now; each section finds its lines when it is
+    // first used.
+    for (const TIniSectionRange &range : source->FindSections())
+        m_sections.Append(std::make_unique<TIniSection>(range.name, source, range.bodyBegin, range.bodyEnd));
+    DropDuplicateSections();
 }
 
 void TBigIniFile::DropDuplicateSections()
@@ -333,7 +164,7 @@ TIniSection *TBigIniFile::LookupSection(const QString &section, bool create)
         return &m_sections.At(index);
     if (!create)
         return nullptr;
-    TIniSection &added = m_sections.Append(section);
+    TIniSection &added = m_sections.Append(std::make_unique<TIniSection>(section));
     m_sectionCursor = m_sections.Count() - 1;
     return &added;
 }
@@ -361,26 +192,41 @@ void TBigIniFile::EraseSection(const QString &section)
 
 QByteArray TBigIniFile::DocumentBytes() const
 {
-    QStringList lines;
-    for (int i = 0; i < m_sections.Count(); ++i) {
-        const TIniSection &section = m_sections.At(i);
-        if (section.LineCount() == 0)
-            continue;
-        lines.append(QLatin1Char('[') + section.Name() + QLatin1Char(']'));
-        lines.append(section.Lines());
-        lines.append(QString());
-    }
-    const QString text = lines.join(QLatin1String("\r\n"));
-    if (m_readAsUtf16 || m_readAsUtf8 || m_saveAsUnicode) {
-        QByteArray bytes("\xFF\xFE", 2);
-        bytes.reserve(2 + text.size() * 2);
+    // Every section with lines: its header, its lines and an empty line, all ended by
+    // CR LF except the last empty line.
+    const bool utf16 = m_readAsUtf16 || m_readAsUtf8 || m_saveAsUnicode;
+    QByteArray bytes = utf16 ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    const auto appendText = [&](QStringView text) {
+        if (!utf16) {
+            bytes += WideToSystemCodePage(text);
+            return;
+        }
         for (const QChar ch : text) {
             bytes.append(char(ch.unicode() & 0xFF));
             bytes.append(char(ch.unicode() >> 8));
         }
-        return bytes;
+    };
+    const auto appendLineEnd = [&] { appendText(u"\r\n"); };
+    bool first = true;
+    for (int i = 0; i < m_sections.Count(); ++i) {
+        const TIniSection &section = m_sections.At(i);
+        if (section.LineCount() == 0)
+            continue;
+        if (!first)
+            appendLineEnd(); // the empty line after the section before
+        first = false;
+        appendText(QString(QLatin1Char('[') + section.Name() + QLatin1Char(']')));
+        appendLineEnd();
+        for (int line = 0; line < section.LineCount(); ++line) {
+            const TIniLineView view = section.LineView(line);
+            if (!utf16 && view.IsBytes())
+                bytes += view.Bytes(); // ASCII: the same bytes in the system code page
+            else
+                appendText(view.ToString());
+            appendLineEnd();
+        }
     }
-    return WideToSystemCodePage(text);
+    return bytes;
 }
 
 void TBigIniFile::FlushFile()
@@ -391,11 +237,10 @@ void TBigIniFile::FlushFile()
         m_changed = false;
         return;
     }
-    // Written to a new file beside the old one and renamed over it, so a failed or
-    // interrupted write never leaves a truncated document behind.
-    QSaveFile file(m_fileName);
-    const QByteArray bytes = DocumentBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The crash-safe save: a failed or interrupted write never leaves a truncated
+    // document behind, and a failure is reported, not taken for success.
+    QString error;
+    if (!SaveFileContents(m_fileName, DocumentBytes(), FileSaveOptions(), &error))
         throw HVException(CannotCreateFileMessage(m_fileName));
     m_changed = false;
 }
@@ -432,11 +277,10 @@ QString TBigIniFile::ReadString(const QString &section, const QString &key, cons
     const TIniSection *found = LookupSection(section, false);
     if (!found)
         return defaultValue;
-    const int line = found->IndexOfKey(key);
-    if (line < 0)
+    QString value;
+    if (!found->ReadValue(key, value))
         return defaultValue;
-    const QStringView text = found->LineView(line);
-    return text.mid(IniIndexOfEquals(text) + 1).toString();
+    return value;
 }
 
 qint32 TBigIniFile::ReadInteger(const QString &section, const QString &key, qint32 defaultValue)
@@ -494,13 +338,13 @@ void TBigIniFile::ReadSection(const QString &section, QStringList &target)
         return;
     const TIniSection &found = m_sections.At(index);
     for (int i = 0; i < found.LineCount(); ++i) {
-        const QStringView line = found.LineView(i);
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const TIniLineView line = found.LineView(i);
+        const qsizetype eq = line.IndexOfEquals();
         if (eq <= 0)
             continue;
-        if (HasComments && line.startsWith(QLatin1Char(';')))
+        if (HasComments && line.at(0) == u';')
             continue;
-        target.append(line.left(eq).toString());
+        target.append(line.Left(eq));
     }
 }
 

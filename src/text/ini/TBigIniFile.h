@@ -90,8 +90,6 @@ protected:
     void SetChanged(bool changed) { m_changed = changed; }
 
 private:
-    void ParseText(const QByteArray &data);
-    void AddLoadedLine(const QString &text, qsizetype start, qsizetype length, TIniSection *&current);
     void DropDuplicateSections();
     QByteArray DocumentBytes() const;
 

@@ -1,9 +1,10 @@
 #include "text/registry/UserRegistry.h"
 
+#include "platform/files/FileChanges.h"
+#include "platform/files/PathText.h"
 #include "text/ini/TBigIniFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -11,9 +12,9 @@ QString ConfigHome()
 {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and ignored.
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+    if (xdg.startsWith(QLatin1Char('/')))
         return xdg;
-    return QDir::homePath() + QStringLiteral("/.config");
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QStringLiteral("/.config");
 }
 
 } // namespace
@@ -44,7 +45,8 @@ bool UserRegistryValueExists(const QString &keyPath, const QString &valueName)
 void WriteUserRegistryString(const QString &keyPath, const QString &valueName, const QString &value)
 {
     const QString fileName = UserRegistryFileName();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    // A folder that cannot be made shows as the INI document's create error.
+    ForceFolders(ExtractFileDir(fileName));
     TBigIniFile ini(fileName);
     ini.WriteString(keyPath, valueName, value);
     ini.FlushFile();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // What the translation core needs of the language plugin manager. The manager
 // itself (plugin libraries, custom translation files) implements this interface.
@@ -12,9 +13,9 @@ public:
     // Loads the plugins; called once when the manager is registered.
     virtual void LoadPlugins() = 0;
     // Entry number of a German source text (without marker) in the German plugin; < 1 when absent.
-    virtual int FindEntry(const QString &germanKey) = 0;
+    virtual int FindEntry(QStringView germanKey) = 0;
     // Text of an entry in a language, falling back to English; "<code>?" or "<code>??" when missing.
-    virtual QString GetText(int entry, const QString &language) = 0;
+    virtual QString GetText(const QString &language, int entry) = 0;
     // Text of an entry in exactly that language's plugin, without fallback.
-    virtual QString GetTextRaw(int entry, const QString &language) = 0;
+    virtual QString GetTextRaw(const QString &language, int entry) = 0;
 };

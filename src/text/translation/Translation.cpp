@@ -2,6 +2,9 @@
 
 #include "text/translation/ILanguagePluginManager.h"
 
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
 namespace {
 
 const QString kMarker = QStringLiteral("!!");
@@ -14,18 +17,25 @@ QString &CurrentLanguage()
 
 ILanguagePluginManager *g_manager = nullptr;
 
+// The text for a German key (a marked source without its marker). A translated text is
+// the plugin's own string, shared rather than copied.
+QString TranslateKey(QStringView germanKey)
+{
+    if (!g_manager)
+        return germanKey.toString();
+    const int entry = g_manager->FindEntry(germanKey);
+    if (entry < 1)
+        return germanKey.toString();
+    const QString &language = CurrentLanguage();
+    QString answer = g_manager->GetText(language, entry);
+    return IsMissingTextAnswer(answer, language) ? germanKey.toString() : answer;
+}
+
 QString DefaultTextHook(const QString &source)
 {
     if (!source.startsWith(kMarker))
         return source;
-    const QString germanKey = source.mid(2);
-    if (!g_manager)
-        return germanKey;
-    const int entry = g_manager->FindEntry(germanKey);
-    if (entry < 1)
-        return germanKey;
-    const QString answer = g_manager->GetText(entry, GetLanguage());
-    return IsMissingTextAnswer(answer, GetLanguage()) ? germanKey : answer;
+    return TranslateKey(QStringView(source).mid(2));
 }
 
 // Restores the current language when a call with an explicit language ends,
@@ -59,7 +69,10 @@ QString GetLanguage()
 
 bool IsMissingTextAnswer(const QString &answer, const QString &language)
 {
-    return answer == language + QLatin1Char('?') || answer == language + QStringLiteral("??");
+    const qsizetype marks = answer.size() - language.size();
+    if (marks < 1 || marks > 2 || !answer.startsWith(language))
+        return false;
+    return answer.at(language.size()) == QLatin1Char('?') && answer.back() == QLatin1Char('?');
 }
 
 TextHook CurrentTextHook()
@@ -77,6 +90,15 @@ QString TranslateTextW(const QString &source, const QString &language)
 
 QString TranslateText(const char *source, const QString &language)
 {
+    // The program's marked literals, in the current language: the key is decoded into
+    // a buffer on the stack, so a translated text costs no allocation at all.
+    if (source && source[0] == '!' && source[1] == '!' && language.isEmpty()) {
+        const QByteArrayView key(source + 2);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QVarLengthArray<QChar, 256> buffer(decoder.requiredSpace(key.size()));
+        const QChar *end = decoder.appendToBuffer(buffer.data(), key);
+        return TranslateKey(QStringView(buffer.data(), end - buffer.data()));
+    }
     return TranslateTextW(QString::fromUtf8(source), language);
 }
 

@@ -1,12 +1,14 @@
 // qxconfig: inspect and change a configuration document from the command line,
 // through the same access object the updater uses. Errors go to standard error with
-// exit code 2; "verify" exits 1 when the seal does not match.
+// exit code 2, among them every command that stores nothing or cannot read the
+// document; "verify" exits 1 when the seal does not match.
 #include "common/HVException.h"
 #include "config/ConfigHooks.h"
 #include "config/TZavConfigExe.h"
+#include "config/TZavConfigXML.h"
+#include "platform/files/FileEntry.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 
@@ -55,8 +57,14 @@ void ReportParseErrors(const QStringList &lines)
         std::fprintf(stderr, "qxconfig: %s\n", line.toUtf8().constData());
 }
 
-void ReportMessage(ConfigMessageKind, const QString &text)
+// Set when the store reported an error without raising ("Entry cannot be added."):
+// the command then stored nothing.
+bool g_storeReportedError = false;
+
+void ReportMessage(ConfigMessageKind kind, const QString &text)
 {
+    if (kind == ConfigMessageKind::Error)
+        g_storeReportedError = true;
     std::fprintf(stderr, "qxconfig: %s\n", text.toUtf8().constData());
 }
 
@@ -84,13 +92,20 @@ int main(int argc, char **argv)
     }
     const QString file = args[1];
     const QString key = args[2];
-    // Reading never creates a document that is not there.
-    if (!command->writes && !QFileInfo::exists(file))
+    // Reading never creates a document that is not there (nor one where a link points).
+    if (!command->writes && QueryFileEntry(file).kind == SystemEntryKind::Missing)
         return Fail(QStringLiteral("Datei nicht gefunden: ") + file);
 
     try {
         TZavConfigExe config;
         config.LoadFromFile(file, true);
+        // The loader leaves a file without an XML declaration near its start unparsed;
+        // every command would then read defaults or store nothing.
+        if (!config.ReloadDocument()->HasTree())
+            return Fail(QStringLiteral("Keine Konfigurationsdatei (keine XML-Deklaration am Anfang): ") + file);
+        // The store skips the saves of a read-only document without a word.
+        if (command->writes && config.CheckReadOnly(false))
+            return Fail(QStringLiteral("Datei ist schreibgeschützt, nichts gespeichert: ") + file);
         const QString name = args[0];
         if (name == QLatin1String("read")) {
             PrintLine(config.ReadString(key, rest > 1 ? args[3] : QString()));
@@ -123,5 +138,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return Fail(ExceptionMessageText(e));
     }
+    if (g_storeReportedError)
+        return 2; // the message is on standard error already
     return std::fflush(stdout) == 0 ? 0 : 2;
 }

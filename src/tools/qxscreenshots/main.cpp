@@ -5,25 +5,27 @@
 #include "common/HVException.h"
 #include "common/MessageKinds.h"
 #include "common/ProgressLevel.h"
+#include "platform/files/FileChanges.h"
+#include "platform/files/PathText.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/THVButtonPanel.h"
 #include "ui/controls/THVProgressBar.h"
 #include "ui/controls/THVTitle.h"
 #include "ui/dialogs/ModalDialogHook.h"
 #include "ui/dialogs/ShowMessageDialog.h"
+#include "ui/dialogs/TFormHVErrorDetails.h"
 #include "ui/dialogs/THVCustomTaskDialog.h"
 #include "ui/dialogs/THVTaskDialog.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QTextStream>
 #include <functional>
 
 namespace {
 
 // Pictures the tool takes; fewer written files mean a failure.
-constexpr int kShotCount = 12;
+constexpr int kShotCount = 13;
 QString g_folder;
 QStringList g_written;
 
@@ -153,6 +155,19 @@ void TaskDialog()
     });
 }
 
+void ErrorDetails()
+{
+    SetErrorDetailsHook([](TFormHVErrorDetails &window) {
+        QCoreApplication::processEvents();
+        Save(window, QStringLiteral("error-details"));
+        window.close();
+    });
+    ShowErrorDetails({QStringLiteral("Zeile 12, Spalte 8: Ende-Tag \"Plugin\" erwartet"),
+                      QStringLiteral("Zeile 40: unbekanntes Zeichen '&'"), QStringLiteral("/opt/katalog/Zav.hvk")},
+                     QStringLiteral("/opt/katalog"), QStringLiteral("Zav.log"), QString());
+    SetErrorDetailsHook({});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,15 +176,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("QUORVEX Update"));
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                        : QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
-    if (!QDir().mkpath(g_folder)) {
+    // Default: build/screenshots beside build/bin, where the program sits.
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : ExtractFileDir(GetOwnFolder()) + QStringLiteral("/screenshots");
+    if (g_folder.isEmpty() || !ForceFolders(g_folder)) {
         QTextStream(stderr) << "cannot create " << g_folder << "\n";
         return 1;
     }
     MainWindow();
     MessageDialogs();
     TaskDialog();
+    ErrorDetails();
     QTextStream out(stdout);
     for (const QString &path : g_written)
         out << path << "\n";

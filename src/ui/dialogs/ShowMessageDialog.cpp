@@ -2,11 +2,11 @@
 
 #include "common/HVException.h"
 #include "common/MessageKinds.h"
+#include "platform/files/FileEntry.h"
 #include "text/translation/Translation.h"
 #include "ui/dialogs/THVTaskDialog.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <iterator>
 
 namespace {
@@ -87,7 +87,7 @@ QString MessageDialogTitle()
     const int separator = title.indexOf(QStringLiteral(" - "));
     if (separator >= 0) {
         const QString tail = title.mid(separator + 3);
-        if (!tail.isEmpty() && QFileInfo(tail).isFile())
+        if (!tail.isEmpty() && QueryFileEntry(tail).IsFile())
             title.truncate(separator);
     }
     return title;

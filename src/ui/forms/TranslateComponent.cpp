@@ -35,12 +35,12 @@ QString DefaultPropertyHook(QObject *component, const QString &propertyName, con
         auto *remembered = qobject_cast<TUebersetzungsobject *>(child);
         if (!remembered || remembered->PropertyName() != propertyName)
             continue;
-        const QString answer = manager->GetText(remembered->EntryNumber(), language);
+        const QString answer = manager->GetText(language, remembered->EntryNumber());
         if (!IsMissingTextAnswer(answer, language)) {
             result = answer;
             found = true;
         } else {
-            result = manager->GetTextRaw(remembered->EntryNumber(), QStringLiteral("DE")).remove(kMarker);
+            result = manager->GetTextRaw(QStringLiteral("DE"), remembered->EntryNumber()).remove(kMarker);
             found = false;
         }
     }
@@ -51,7 +51,7 @@ QString DefaultPropertyHook(QObject *component, const QString &propertyName, con
     if (entry < 1)
         return germanKey;
     new TUebersetzungsobject(component, propertyName, entry, value);
-    const QString answer = manager->GetText(entry, language);
+    const QString answer = manager->GetText(language, entry);
     return IsMissingTextAnswer(answer, language) ? germanKey : answer;
 }
 

@@ -212,4 +212,16 @@ TEST(FileChanges, AppendTextToFile)
 
     EXPECT_FALSE(AppendTextToFile(temp.File("missing-folder/x.log"), QStringLiteral("x"), false, false, 0));
     EXPECT_FALSE(AppendTextToFile(QString(), QStringLiteral("x"), true, true, 100));
+
+    // An existing empty file gets the mark as well; a link at the name is not written
+    // through, nor is a file created where a dangling one points.
+    WriteBytes(temp.File("empty.log"), QByteArray());
+    ASSERT_TRUE(AppendTextToFile(temp.File("empty.log"), QStringLiteral("x"), false, false, 0));
+    EXPECT_EQ(ReadBytes(temp.File("empty.log")), QByteArray("\xFF\xFEx\0\r\0\n\0", 8));
+    ASSERT_TRUE(QFile::link(temp.File("empty.log"), temp.File("to-empty.log")));
+    ASSERT_TRUE(QFile::link(temp.File("nowhere.log"), temp.File("dangling.log")));
+    EXPECT_FALSE(AppendTextToFile(temp.File("to-empty.log"), QStringLiteral("y"), false, false, 0));
+    EXPECT_FALSE(AppendTextToFile(temp.File("dangling.log"), QStringLiteral("y"), false, false, 0));
+    EXPECT_EQ(ReadBytes(temp.File("empty.log")), QByteArray("\xFF\xFEx\0\r\0\n\0", 8));
+    EXPECT_FALSE(QFile::exists(temp.File("nowhere.log")));
 }

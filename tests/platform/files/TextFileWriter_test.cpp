@@ -3,6 +3,7 @@
 #include "platform/files/TextFileWriter.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using testsupport::ReadBytes;
@@ -130,6 +131,54 @@ TEST(TUnicodeFileWriter, AppendingDoesNotShareTheFileReadingSharesWithReaders)
     writer.WriteLine("more");
     writer.Close();
     EXPECT_EQ(ReadBytes(path), QByteArray("line\nmore\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TUnicodeFileWriter, CreatesTheFoldersTheOpenUsesAndNoOthers)
+{
+    // The folders come from the path as the open reads it: "/" separates, "\\" is a
+    // character of a Linux file name (paths written on Windows are converted where
+    // they are read).
+    TempFolder folder;
+    {
+        TUnicodeFileWriter writer(folder.File("sub/deeper/log.txt"), true, true, false, false);
+        writer.WriteLine(QStringLiteral("x"));
+    }
+    EXPECT_EQ(ReadBytes(folder.File("sub/deeper/log.txt")), "\xEF\xBB\xBFx\r\n");
+    {
+        TUnicodeFileWriter writer(folder.File("a\\b.txt"), true, true, false, false);
+        writer.WriteLine(QStringLiteral("y"));
+    }
+    EXPECT_EQ(ReadBytes(folder.File("a\\b.txt")), "\xEF\xBB\xBFy\r\n");
+    EXPECT_FALSE(QFile::exists(folder.File("a"))) << "no folder the open does not use";
+}
+
+TEST(TUnicodeFileWriter, NeverWritesThroughALinkAtTheName)
+{
+    TempFolder folder;
+    const QString victim = folder.File("victim.txt");
+    WriteBytes(victim, "precious");
+    const QString missing = folder.File("missing.txt");
+    ASSERT_TRUE(QFile::link(victim, folder.File("to-victim.txt")));
+    ASSERT_TRUE(QFile::link(missing, folder.File("dangling.txt")));
+    const struct {
+        const char *name;
+        const char *path;
+        bool append;
+    } cases[] = {
+        {"append to a link", "to-victim.txt", true},
+        {"replace through a link", "to-victim.txt", false},
+        {"append creating through a dangling link", "dangling.txt", true},
+        {"create through a dangling link", "dangling.txt", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_THROW(TUnicodeFileWriter(folder.File(c.path), true, true, false, c.append), HVException) << c.name;
+        EXPECT_EQ(ReadBytes(victim), "precious") << c.name;
+        EXPECT_FALSE(QFile::exists(missing)) << c.name;
+    }
 }
 
 } // namespace

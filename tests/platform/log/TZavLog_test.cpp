@@ -150,6 +150,35 @@ TEST_F(RunLogFolder, AFileThatCannotBeCreatedRaisesTheWrappedError)
     }
 }
 
+TEST_F(RunLogFolder, LinksAmongTheLogFilesAreNeverWrittenThrough)
+{
+    // Files the links point to, outside the log folder; the updater runs as root.
+    const QString victim = temp.File("victim.txt");
+    WriteBytes(victim, "precious");
+    const QString elsewhere = temp.File("elsewhere.txt");
+    QDir().mkpath(folder);
+
+    // A link named like the newest log file: it is not appended to.
+    MakeFile("QX_Update_20000101_000000.log", 10, 100);
+    ASSERT_TRUE(QFile::link(victim, folder + "/QX_Update_20991231_235959.log"));
+    log.WriteLine("first", 0, false);
+    EXPECT_EQ(ReadBytes(victim), "precious");
+    EXPECT_EQ(log.FileName(), folder + "/QX_Update_20000101_000000.log");
+
+    // Dangling links at the names of the next new files (for the coming seconds): no
+    // file is created where they point; the line goes to a file under another name.
+    log.MaxSizeKB = 0; // every line starts a new file
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 30; ++second)
+        ASSERT_TRUE(QFile::link(elsewhere, log.NewFileName(now.addSecs(second))));
+    log.WriteLine("second", 0, false);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_FALSE(QFileInfo(log.FileName()).isSymLink());
+    EXPECT_TRUE(QRegularExpression("/QX_Update_\\d{8}_\\d{6}_2\\.log$").match(log.FileName()).hasMatch())
+        << log.FileName().toStdString();
+    EXPECT_EQ(ReadBytes(log.FileName()), "\xEF\xBB\xBFsecond\r\n");
+}
+
 TEST(OpenRunLog, OnlyAnUnattendedRunWithAnExistingHostProgramHasARunLog)
 {
     TempFolder temp;

@@ -16,8 +16,8 @@ public:
     int loads = 0;
 
     void LoadPlugins() override { ++loads; }
-    int FindEntry(const QString &key) override { return key == QStringLiteral("Schließen") ? 1 : 0; }
-    QString GetText(int, const QString &language) override
+    int FindEntry(QStringView key) override { return key == QStringLiteral("Schließen") ? 1 : 0; }
+    QString GetText(const QString &language, int) override
     {
         if (throwOnGetText)
             throw std::runtime_error("plugin failure");
@@ -27,7 +27,7 @@ public:
             return texts.value(QStringLiteral("EN"));
         return language + QStringLiteral("??");
     }
-    QString GetTextRaw(int, const QString &language) override { return texts.value(language); }
+    QString GetTextRaw(const QString &language, int) override { return texts.value(language); }
 };
 
 class TranslationTest : public ::testing::Test

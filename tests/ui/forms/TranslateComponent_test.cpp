@@ -24,8 +24,8 @@ class FakePlugins : public ILanguagePluginManager
 {
 public:
     void LoadPlugins() override {}
-    int FindEntry(const QString &germanKey) override { return m_entries.value(germanKey, 0); }
-    QString GetText(int entry, const QString &language) override
+    int FindEntry(QStringView germanKey) override { return m_entries.value(germanKey.toString(), 0); }
+    QString GetText(const QString &language, int entry) override
     {
         const QString text = m_texts.value({entry, language});
         if (!text.isEmpty())
@@ -33,7 +33,7 @@ public:
         const QString english = m_texts.value({entry, QStringLiteral("EN")});
         return english.isEmpty() ? language + QStringLiteral("?") : english;
     }
-    QString GetTextRaw(int entry, const QString &language) override { return m_texts.value({entry, language}); }
+    QString GetTextRaw(const QString &language, int entry) override { return m_texts.value({entry, language}); }
 
     void Add(int entry, const QString &german, const QString &english)
     {

@@ -1,0 +1,254 @@
+#include "tasks/ViewerPlugins.h"
+
+#include "common/FormatText.h"
+#include "common/HVException.h"
+#include "config/IZavConfigNat.h"
+#include "platform/files/FileQueries.h"
+#include "platform/files/PathText.h"
+#include "platform/system/SystemFile.h"
+#include "tasks/ConfigUpdateBracket.h"
+#include "tasks/PluginInfo.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString kPluginList = QStringLiteral("Security\\Plugin");
+
+QString PluginKey(qint64 number)
+{
+    return kPluginList + QStringLiteral("\\Plug") + QString::number(number);
+}
+
+// The number N of an element named "Plug" + N (N written as the document's keys are,
+// decimal without leading zeros); 0 for any other name.
+int PlugNumber(const QString &element)
+{
+    if (!element.startsWith(QLatin1String("Plug")) || element.size() == 4 || element.at(4) == QLatin1Char('0'))
+        return 0;
+    int number = 0;
+    for (qsizetype i = 4; i < element.size(); ++i) {
+        const ushort c = element.at(i).unicode();
+        if (c < '0' || c > '9' || number > (INT_MAX - (c - '0')) / 10)
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// The registered plugins: Count and the names of Plug1 .. PlugCount, a missing entry
+// counting as an empty name. The list stops at the last entry that exists, since every
+// name after it is empty: a Count that claims millions of entries costs nothing.
+struct PluginList
+{
+    int count = 0;
+    QStringList names; // names[i] belongs to Plug(i + 1)
+
+    // Index (0-based) of the first entry with this name; -1 when none has it.
+    int IndexOf(const QString &name) const
+    {
+        const int index = int(names.indexOf(name));
+        if (index < 0 && name.isEmpty() && count > names.size())
+            return int(names.size());
+        return index;
+    }
+};
+
+PluginList ReadPluginList(IZavConfigNat &configuration)
+{
+    PluginList list;
+    // A negative Count registers nothing, like Count 0.
+    list.count = std::max(0, configuration.ReadPluginCount());
+    QStringList elements;
+    configuration.ReadSubKeys(kPluginList, elements);
+    int last = 0;
+    for (const QString &element : std::as_const(elements))
+        last = std::max(last, PlugNumber(element));
+    last = std::min(last, list.count);
+    for (int n = 1; n <= last; ++n)
+        list.names.append(configuration.ReadString(PluginKey(n) + QStringLiteral("\\PluginName"), QString()));
+    return list;
+}
+
+// The CRC-32 of an existing plugin file; false when there is no file at path. A file
+// that is there but cannot be read raises: a PluginID written for it would be wrong,
+// and keeping the old one would leave a registration that no longer fits the file.
+bool PluginFileCRC32(const QString &path, quint32 &crc)
+{
+    if (!FileExists(path))
+        return false;
+    SystemFile file;
+    if (!file.Open(path, SystemFile::Mode::Read))
+        throw HVException(FormatText(QStringLiteral("Datei %s kann nicht geöffnet werden"), {path}));
+    crc = FileCRC32(path);
+    return true;
+}
+
+QString PluginIdText(quint32 crc)
+{
+    return QStringLiteral("%1").arg(crc, 32, 16, QLatin1Char('0')).toUpper();
+}
+
+void WritePluginId(IZavConfigNat &configuration, const QString &pluginKey, quint32 crc)
+{
+    configuration.WriteString(pluginKey + QStringLiteral("\\PluginID"), PluginIdText(crc));
+}
+
+void WriteJavaValues(IZavConfigNat &configuration, const QString &pluginKey, const QStringList &names,
+                     const QStringList &values, const TIntList &types)
+{
+    const QString base = pluginKey + QStringLiteral("\\JavaViewerPlugin");
+    configuration.DeleteKey(base);
+    const qsizetype count = std::min({names.size(), values.size(), qsizetype(types.Count())});
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &name = names.at(i);
+        // One value is one element below base, never base itself or a deeper path.
+        if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+            continue;
+        try {
+            configuration.WriteRawData(base + QLatin1Char('\\') + name, types.Get(int(i)), values.at(i));
+        } catch (const HVException &) {
+            // An XML name the document cannot take as a key (a namespace colon, a
+            // non-ASCII first letter): the store refuses it before changing anything.
+        }
+    }
+}
+
+// The lowered form the archive test compares: only A-Z are lowered.
+QString LowerAsciiLetters(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(ushort(c.unicode() + ('a' - 'A')));
+    return text;
+}
+
+} // namespace
+
+bool IsPluginArchive(const QString &relativePath)
+{
+    const QString lower = LowerAsciiLetters(relativePath);
+    return lower.startsWith(QLatin1String("halvren_plugin_")) && GetFileExtWithoutDot(lower) == QLatin1String("jar")
+        && !lower.endsWith(QLatin1String("_translations.jar"));
+}
+
+void SealSecuritySection(IZavConfigNat &configuration)
+{
+    configuration.WriteSeal(QStringLiteral("Security"), QStringLiteral("Security\\Pruefsumme"));
+}
+
+void SealSecuritySectionAfterFailure(IZavConfigNat &configuration) noexcept
+{
+    try {
+        SealSecuritySection(configuration);
+    } catch (...) {
+    }
+}
+
+void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFolder, const QString &stagingFolder,
+                           const QStringList &stagedFiles)
+{
+    // The seal covers the whole section and costs as much as reading the document, so
+    // it is renewed once after the last change rather than after each: the document
+    // reaches the disk only when the bracket closes, and what it holds then is the same.
+    InUpdateBracket(configuration, [&] {
+        if (RenewViewerPluginRegistrations(configuration, hostFolder, stagingFolder, stagedFiles))
+            SealSecuritySection(configuration);
+    });
+}
+
+bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString &hostFolder,
+                                    const QString &stagingFolder, const QStringList &stagedFiles)
+{
+    const PluginList registered = ReadPluginList(configuration);
+    // A plugin without a name is no registered plugin, whatever Count claims: a staged
+    // file whose name is only an extension (".jar") never matches.
+    const auto registeredIndex = [&registered](const QString &name) {
+        return name.isEmpty() ? -1 : registered.IndexOf(name);
+    };
+    if (registered.names.isEmpty())
+        return false; // nothing registered: nothing to renew
+    const QString host = ExcludeTrailingSeparators(hostFolder);
+    const QString staging = ExcludeTrailingSeparators(stagingFolder);
+
+    bool changed = false;
+    try {
+        for (const QString &relative : stagedFiles) {
+            QString pluginName;
+            if (IsPluginArchive(relative)) {
+                QStringList names;
+                QStringList values;
+                TIntList types;
+                if (ReadPluginInfo(staging + QLatin1Char('/') + relative, names, values, true, types)) {
+                    const qsizetype at = names.indexOf(QStringLiteral("ClassicPluginName"));
+                    if (at >= 0)
+                        pluginName = values.at(at);
+                }
+                const int index = registeredIndex(pluginName);
+                if (index >= 0) {
+                    WriteJavaValues(configuration, PluginKey(index + 1), names, values, types);
+                    changed = true;
+                }
+            }
+            if (!pluginName.isEmpty())
+                continue; // an archive of an unregistered plugin: its file name is not tried
+            const int index = registeredIndex(RemoveFileExtension(relative, true));
+            quint32 crc = 0;
+            if (index >= 0 && PluginFileCRC32(host + QLatin1Char('/') + relative, crc)) {
+                WritePluginId(configuration, PluginKey(index + 1), crc);
+                changed = true;
+            }
+        }
+    } catch (...) {
+        // The document is saved when the caller's bracket closes, failure or not: what
+        // was changed until now goes to the disk sealed.
+        if (changed)
+            SealSecuritySectionAfterFailure(configuration);
+        throw;
+    }
+    return changed;
+}
+
+QString FindPluginKey(IZavConfigNat &configuration, const QString &pluginName, bool addWhenMissing)
+{
+    const PluginList list = ReadPluginList(configuration);
+    const int index = list.IndexOf(pluginName);
+    if (index >= 0)
+        return PluginKey(index + 1);
+    const qint64 number = qint64(list.count) + 1;
+    const QString key = PluginKey(number);
+    if (addWhenMissing) {
+        if (number > INT_MAX)
+            throw HVException(FormatText(QStringLiteral("%s: Count kann nicht erhöht werden"), {kPluginList}));
+        // An entry beyond Count is no registration; the new plugin starts without its values.
+        if (configuration.KeyExists(key))
+            configuration.DeleteKey(key);
+        configuration.WriteValue(kPluginList, QStringLiteral("Count"), QString::number(number));
+        configuration.WriteString(key + QStringLiteral("\\PluginName"), pluginName);
+    }
+    return key;
+}
+
+bool RegisterPluginFile(IZavConfigNat &configuration, const QString &pluginName, const QString &filePath)
+{
+    const QString path = filePath.isEmpty() ? GetOwnFolder() + QLatin1Char('/') + pluginName + QStringLiteral(".dll")
+                                            : filePath;
+    quint32 crc = 0;
+    if (!PluginFileCRC32(path, crc))
+        return false;
+    InUpdateBracket(configuration, [&] {
+        WritePluginId(configuration, FindPluginKey(configuration, pluginName, true), crc);
+        SealSecuritySection(configuration);
+    });
+    return true;
+}
+
+void StoreJavaViewerPluginInfo(IZavConfigNat &configuration, const QString &pluginName, const QStringList &names,
+                               const QStringList &values, const TIntList &types)
+{
+    InUpdateBracket(configuration, [&] {
+        WriteJavaValues(configuration, FindPluginKey(configuration, pluginName, true), names, values, types);
+        SealSecuritySection(configuration);
+    });
+}

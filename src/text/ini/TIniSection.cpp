@@ -1,0 +1,398 @@
+#include "text/ini/TIniSection.h"
+
+#include "text/ini/IniLineScan.h"
+#include "text/ini/TIniSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool IsBlankOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The line as the load options edit it: blanks around "=", quotes, trailing controls.
+QString EditedLine(QStringView line, const TIniLoadOptions &options)
+{
+    QString edited = line.toString();
+    if (options.TrimAroundEquals) {
+        qsizetype eq = edited.indexOf(QLatin1Char('='));
+        while (eq >= 1 && IsBlankOrTab(edited[eq - 1])) {
+            edited.remove(eq - 1, 1);
+            --eq;
+        }
+        if (eq >= 1)
+            while (eq + 1 < edited.size() && IsBlankOrTab(edited[eq + 1]))
+                edited.remove(eq + 1, 1);
+    }
+    if (options.StripQuotes) {
+        const qsizetype eq = edited.indexOf(QLatin1Char('='));
+        if (eq >= 1 && edited.size() - eq - 1 >= 2) {
+            const QChar quote = edited[eq + 1];
+            if (quote == edited.back() && (quote == QLatin1Char('"') || quote == QLatin1Char('\''))) {
+                edited.chop(1);
+                edited.remove(eq + 1, 1);
+            }
+        }
+    }
+    if (options.TrimTrailing) {
+        qsizetype n = edited.size();
+        while (n > 0 && edited[n - 1].unicode() < 33)
+            --n;
+        edited.truncate(n);
+    }
+    return edited;
+}
+
+constexpr char16_t kCtrlZ = 26; // a line of only this character is an old end-of-file mark
+
+} // namespace
+
+qsizetype TIniLineView::IndexOfEquals() const
+{
+    if (m_wide)
+        return IniIndexOfEquals(QStringView(Wide(), m_size));
+    const auto *hit = static_cast<const char *>(std::memchr(m_data, '=', size_t(m_size)));
+    return hit ? hit - Latin1() : -1;
+}
+
+QString TIniLineView::Mid(qsizetype position) const
+{
+    if (m_wide)
+        return QStringView(Wide() + position, m_size - position).toString();
+    return QString::fromLatin1(Latin1() + position, m_size - position);
+}
+
+QString TIniLineView::Left(qsizetype length) const
+{
+    if (m_wide)
+        return QStringView(Wide(), length).toString();
+    return QString::fromLatin1(Latin1(), length);
+}
+
+bool TIniLineView::operator==(QStringView text) const
+{
+    if (m_wide)
+        return QStringView(Wide(), m_size) == text;
+    return QLatin1StringView(Latin1(), m_size) == text;
+}
+
+TIniSection::TIniSection(const QString &name) : m_name(name), m_upperName(IniUpperCase(name)) {}
+
+TIniSection::TIniSection(const QString &name, std::shared_ptr<const TIniSource> source, qsizetype bodyBegin,
+                         qsizetype bodyEnd)
+    : m_name(name), m_upperName(IniUpperCase(name)), m_source(std::move(source)), m_bodyBegin(bodyBegin),
+      m_bodyEnd(bodyEnd), m_bytes(m_source->Data() + bodyBegin), m_form(Form::Unread)
+{
+}
+
+TIniSection::~TIniSection() = default;
+
+void TIniSection::Rename(const QString &name)
+{
+    m_name = name;
+    m_upperName = IniUpperCase(name);
+}
+
+void TIniSection::FindLines() const
+{
+    if (m_source->HasByteLines() && FindByteLines()) {
+        m_form = Form::Bytes;
+        return;
+    }
+    m_lines.clear();
+    FindTextLines();
+    m_form = Form::Text;
+    m_source.reset(); // the decoded text is all this section needs from the file now
+    m_bytes = nullptr;
+}
+
+bool TIniSection::FindByteLines() const
+{
+    const TIniLoadOptions &options = m_source->Options();
+    const char *base = Bytes();
+    // About one line per 40 bytes: enough room for most sections at once.
+    m_lines.reserve(size_t(m_bodyEnd - m_bodyBegin) / 40 + 1);
+    quint32 start = 0;
+    // Any CR but that of a CR LF line end, and any NUL, would have to be dropped, and
+    // bytes above 0x7F decoded: such a section is read as text instead.
+    return ScanPlainLines(base, m_source->Data() + m_bodyEnd, [&](quint32 lineEnd) {
+        const char *p = base + start;
+        quint32 length = lineEnd - start;
+        if (length > 0 && p[length - 1] == '\r')
+            --length;
+        const bool skipped = length == 0 || (length == 1 && *p == kCtrlZ) || (options.HasComments && *p == ';')
+                             || (options.KeyLinesOnly && !std::memchr(p, '=', length));
+        if (!skipped)
+            m_lines.push_back({start, length});
+        start = lineEnd + 1;
+    });
+}
+
+void TIniSection::FindTextLines() const
+{
+    m_text = m_source->DecodeText(m_bodyBegin, m_bodyEnd);
+    const char16_t *begin = QStringView(m_text).utf16();
+    const char16_t *end = begin + m_text.size();
+    for (const char16_t *p = begin; p < end;) {
+        const char16_t *lf = std::find(p, end, u'\n');
+        AddTextLine(p - begin, lf - p);
+        p = lf + 1;
+    }
+}
+
+void TIniSection::AddTextLine(qsizetype start, qsizetype length) const
+{
+    const TIniLoadOptions &options = m_source->Options();
+    const QStringView line = QStringView(m_text).mid(start, length);
+    if (line.isEmpty() || (line.size() == 1 && line[0].unicode() == kCtrlZ)
+        || (options.HasComments && line.front() == QLatin1Char(';')))
+        return;
+    if (!options.EditsLines()) {
+        if (options.KeyLinesOnly && IniIndexOfEquals(line) < 0)
+            return;
+        m_lines.push_back({quint32(start), quint32(length)});
+        return;
+    }
+    const QString edited = EditedLine(line, options);
+    if (edited.isEmpty() || (options.KeyLinesOnly && IniIndexOfEquals(edited) < 0))
+        return;
+    AddOwnLine(edited);
+}
+
+void TIniSection::AddOwnLine(const QString &line) const
+{
+    m_own.append(line);
+    m_lines.push_back({kOwnLine | quint32(m_own.size() - 1), 0});
+}
+
+int TIniSection::LineCount() const
+{
+    EnsureLines();
+    return int(m_lines.size());
+}
+
+TIniLineView TIniSection::LineView(int index) const
+{
+    EnsureLines();
+    const LineRef &ref = m_lines[size_t(index)];
+    if (IsByteLine(ref))
+        return TIniLineView(QLatin1StringView(Bytes() + ref.start, ref.length));
+    return TIniLineView(TextLine(ref));
+}
+
+QStringList TIniSection::Lines() const
+{
+    QStringList lines;
+    lines.reserve(LineCount());
+    for (int i = 0; i < LineCount(); ++i)
+        lines.append(Line(i));
+    return lines;
+}
+
+void TIniSection::AppendLine(const QString &line)
+{
+    EnsureLines();
+    AddOwnLine(line);
+    if (m_indexedLines == LineCount() - 1) // every line before it is indexed
+        IndexNextLine();
+}
+
+void TIniSection::ReplaceLine(int index, const QString &line)
+{
+    EnsureLines();
+    // The index stays right when the key keeps its upper-case form (a value written
+    // under an existing key), so repeated writes never rebuild it.
+    const TIniLineView old = LineView(index);
+    const qsizetype oldEq = old.IndexOfEquals();
+    const qsizetype newEq = IniIndexOfEquals(line);
+    const bool sameKey = oldEq >= 0 && newEq >= 0 && IniSameText(old.Left(oldEq), QStringView(line).left(newEq));
+    LineRef &ref = m_lines[size_t(index)];
+    if (ref.start & kOwnLine) {
+        m_own[ref.start & ~kOwnLine] = line;
+    } else {
+        m_own.append(line);
+        ref = {kOwnLine | quint32(m_own.size() - 1), 0};
+    }
+    if (!sameKey)
+        ResetIndex();
+}
+
+void TIniSection::RemoveLine(int index)
+{
+    EnsureLines();
+    const LineRef ref = m_lines[size_t(index)];
+    if (ref.start & kOwnLine)
+        m_own[ref.start & ~kOwnLine].clear(); // frees the text; the slot stays unused
+    m_lines.erase(m_lines.begin() + index);
+    ResetIndex();
+}
+
+void TIniSection::SetLines(const QStringList &lines)
+{
+    m_own = lines;
+    m_lines.clear();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_lines.push_back({kOwnLine | quint32(i), 0});
+    m_form = Form::Text;
+    m_text.clear();
+    m_source.reset();
+    m_bytes = nullptr;
+    ResetIndex();
+}
+
+QStringView TIniSection::TextLine(const LineRef &ref) const
+{
+    if (ref.start & kOwnLine)
+        return m_own.at(ref.start & ~kOwnLine); // at(): reading must not copy a shared list
+    return QStringView(m_text).mid(ref.start, ref.length);
+}
+
+bool TIniSection::LineKeyHash(int index, quint32 &hash) const
+{
+    const LineRef &ref = m_lines[size_t(index)];
+    if (IsByteLine(ref)) {
+        qsizetype keyLength;
+        return IniAsciiKeyHash(Bytes() + ref.start, ref.length, keyLength, hash);
+    }
+    const QStringView line = TextLine(ref);
+    const qsizetype eq = IniIndexOfEquals(line);
+    if (eq < 0)
+        return false;
+    hash = TIniKey(line.left(eq)).Hash();
+    return true;
+}
+
+bool TIniSection::TextLineKeyEquals(const LineRef &ref, const TIniKey &key) const
+{
+    const QStringView line = TextLine(ref);
+    const qsizetype eq = IniIndexOfEquals(line);
+    return eq >= 0 && TIniKey(line.left(eq)) == key;
+}
+
+void TIniSection::ResetIndex() const
+{
+    m_index.clear();
+    m_keyCount = 0;
+    m_indexedLines = 0;
+}
+
+void TIniSection::ReserveKey() const
+{
+    if (size_t(m_keyCount + 1) * 2 <= m_index.size())
+        return;
+    // Sized for every line at once where possible: the table is rarely grown.
+    size_t capacity = 16;
+    while (capacity < std::max(m_lines.size(), size_t(m_keyCount + 1)) * 2)
+        capacity *= 2;
+    std::vector<Slot> old(capacity, Slot{0, -1});
+    old.swap(m_index);
+    const size_t mask = capacity - 1;
+    for (const Slot &entry : old) {
+        if (entry.line < 0)
+            continue;
+        size_t slot = entry.hash & mask;
+        while (m_index[slot].line >= 0)
+            slot = (slot + 1) & mask;
+        m_index[slot] = entry;
+    }
+}
+
+TIniSection::Slot &TIniSection::ProbeKey(const TIniKey &key) const
+{
+    const size_t mask = m_index.size() - 1;
+    for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
+        Slot &entry = m_index[slot];
+        if (entry.line < 0 || (entry.hash == key.Hash() && LineKeyEquals(entry.line, key)))
+            return entry;
+    }
+}
+
+void TIniSection::InsertKey(quint32 hash, int line) const
+{
+    ReserveKey();
+    const size_t mask = m_index.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Slot &entry = m_index[slot];
+        if (entry.line < 0) {
+            entry = {hash, line};
+            ++m_keyCount;
+            return;
+        }
+        // The first line of a key wins: a later duplicate is not entered.
+        if (entry.hash == hash && SameKeys(entry.line, line))
+            return;
+    }
+}
+
+void TIniSection::IndexNextLine() const
+{
+    const int line = m_indexedLines++;
+    quint32 hash;
+    if (LineKeyHash(line, hash))
+        InsertKey(hash, line);
+}
+
+bool TIniSection::SameKeys(int a, int b) const
+{
+    const TIniLineView line = LineView(b);
+    return LineKeyEquals(a, TIniKey(line.Left(line.IndexOfEquals())));
+}
+
+int TIniSection::IndexOfKey(QStringView key) const
+{
+    return FindKey(TIniKey(key));
+}
+
+int TIniSection::FindKey(const TIniKey &key) const
+{
+    EnsureLines();
+    if (!key.CanMatch())
+        return -1;
+    ReserveKey(); // the free slot a probe ends on can then take the key
+    Slot *slot = &ProbeKey(key);
+    if (slot->line >= 0)
+        return slot->line;
+    // The index holds the lines before m_indexedLines; the key's first line, if any,
+    // comes later. Lines are indexed up to it, so reading keys in the order of their
+    // lines costs one probe and one comparison each: the line found takes the key's
+    // hash and is never hashed itself.
+    while (m_indexedLines < LineCount()) {
+        const int line = m_indexedLines;
+        if (LineKeyEquals(line, key)) {
+            ++m_indexedLines;
+            *slot = {key.Hash(), line};
+            ++m_keyCount;
+            return line;
+        }
+        const Slot *table = m_index.data();
+        IndexNextLine();
+        // The other line may have grown the table, taken the free slot or used the
+        // last room.
+        if (m_index.data() != table || slot->line >= 0 || size_t(m_keyCount + 1) * 2 > m_index.size()) {
+            ReserveKey();
+            slot = &ProbeKey(key);
+        }
+    }
+    return -1;
+}
+
+bool TIniSection::ReadValue(QStringView key, QString &value) const
+{
+    const TIniKey prepared(key);
+    const int index = FindKey(prepared);
+    if (index < 0)
+        return false;
+    const LineRef &ref = m_lines[size_t(index)];
+    if (IsByteLine(ref)) {
+        // An ASCII line's key has as many bytes as the key's upper-case form.
+        const qsizetype valueStart = prepared.Size() + 1;
+        value = QString::fromLatin1(Bytes() + ref.start + valueStart, ref.length - valueStart);
+        return true;
+    }
+    const QStringView line = TextLine(ref);
+    value = line.mid(IniIndexOfEquals(line) + 1).toString();
+    return true;
+}
