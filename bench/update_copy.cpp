@@ -1,38 +1,45 @@
-// The copy phase of an update (backups and copies) against cp on the same disk, plus the
-// processor time of the host wait. Run by hand:
-//   build/bin/bench/update_copy [work-folder] [sample-host-program] [qxupdater]
-// The work folder (default: $TMPDIR or /tmp) gets about 1.2 GB of files for the run.
-#include "app/HostWait.h"
-#include "app/UpdateSequence.h"
-#include "tasks/IUpdateReporter.h"
-#include "tasks/UpdateState.h"
-
+// The whole update of 2,000 files / 400 MB (half of them replacing older versions) by the
+// real updater, run as root (unattended), with a host that ends 2 s after the updater
+// starts. Measured in the same run:
+//   (a) host downtime: from the host's end to the last file in place (the newest change
+//       time among the updated files), beside `cp -r` of the staged tree and beside
+//       `rsync -a --backup --backup-dir=backup/progupdate` of it into a copy of the host
+//       folder (what an administrator would do by hand);
+//   (b) the whole run's wall time, beside another build of the updater (the one before
+//       a change) when given;
+//   (c) the updater's peak resident memory.
+// Beside the downtime it shows the window in which the host's files are mixed: from the
+// first updated file in place to the last. QX_BENCH_HOST_MS changes when the host ends
+// (default 2000 ms).
+// Run by hand:
+//   build/bin/bench/update_copy <sample_host> <qxupdater> [<qxupdater to compare>] [work folder]
+// The work folder (default $TMPDIR or /tmp) needs about 3 GB.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
-class QuietReporter : public IUpdateReporter
-{
-public:
-    int warnings = 0;
-    void AddProgressLine(const QString &, int level) override { warnings += level == 1; }
-    void ReportResult(bool isError, const QString &text) override
-    {
-        if (isError)
-            std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-    void ReportException(const std::exception &e) override { std::fprintf(stderr, "exception: %s\n", e.what()); }
-    void CloseUpdater() override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-};
+constexpr int kFiles = 2000;
+// The updater pauses 2 x 500 ms after the host has ended, whatever it copies.
+constexpr double kFixedPauses = 1.0;
 
 void WriteFile(const QString &path, qint64 size, QRandomGenerator &random, int version)
 {
@@ -57,7 +64,7 @@ QStringList MakeTrees(const QString &staging, const QString &host)
     QRandomGenerator random(42);
     QStringList files;
     qint64 total = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         qint64 size;
         if (i % 50 == 0)
             size = 2'000'000 + random.bounded(4'000'000);
@@ -76,32 +83,108 @@ QStringList MakeTrees(const QString &staging, const QString &host)
     return files;
 }
 
-void Sync()
+void Run(const QString &program, const QStringList &arguments)
 {
-    QProcess::execute(QStringLiteral("sync"), {});
+    if (QProcess::execute(program, arguments) != 0)
+        qFatal("%s failed", qPrintable(program));
+}
+
+double Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
 double TimeCommand(const QString &program, const QStringList &arguments)
 {
-    QElapsedTimer timer;
-    timer.start();
-    if (QProcess::execute(program, arguments) != 0)
-        qFatal("%s failed", qPrintable(program));
-    return timer.nsecsElapsed() / 1e9;
+    Run(QStringLiteral("sync"), {});
+    const double start = Now();
+    Run(program, arguments);
+    return Now() - start;
 }
 
-double UserSeconds()
+// The oldest and the newest change time (a rename sets it too) among the files below
+// folder.
+std::pair<double, double> ChangeTimes(const QString &folder, const QStringList &files)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+    double oldest = 1e300;
+    double newest = 0;
+    for (const QString &relative : files) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder + '/' + relative).constData(), &info) == 0) {
+            const double changed = double(info.st_ctim.tv_sec) + info.st_ctim.tv_nsec / 1e9;
+            oldest = std::min(oldest, changed);
+            newest = std::max(newest, changed);
+        }
+    }
+    return {oldest, newest};
 }
 
-double CpuSeconds()
+pid_t Spawn(const QString &program, const QStringList &arguments, const QString &workingFolder = QString())
 {
+    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    const QString previous = QDir::currentPath();
+    if (!workingFolder.isEmpty())
+        QDir::setCurrent(workingFolder);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, storage[0].constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot start %s", qPrintable(program));
+    QDir::setCurrent(previous);
+    return pid;
+}
+
+struct UpdateRun {
+    double downtime = 0; // host end to last file in place
+    double mixed = 0;    // first file in place to last
+    double wall = 0;     // updater start to its end
+    double peakMb = 0;
+    int exitCode = -1;
+};
+
+// One real update: a host that ends hostRunMs after the updater starts, the updater
+// staged in staging with its job file.
+UpdateRun RunUpdate(const QString &updater, const QString &staging, const QString &host, const QString &sampleHost,
+                    const QStringList &files, long hostRunMs)
+{
+    QFile::copy(sampleHost, host + "/host.exe");
+    QFile::setPermissions(host + "/host.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::copy(updater, staging + "/qxupdater");
+    QFile::setPermissions(staging + "/qxupdater", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Run(QStringLiteral("sync"), {});
+
+    const pid_t hostPid = Spawn(host + "/host.exe", {"--run-ms", QString::number(hostRunMs)}, host);
+    QFile job(staging + "/qx_update.ini");
+    job.open(QIODevice::WriteOnly);
+    job.write(QStringLiteral("[COMMON]\nORGEXE=%1/host.exe\nPROGID=%2\nLANGUAGE=DE\n").arg(host).arg(hostPid).toUtf8());
+    job.close();
+
+    std::atomic<double> hostEnd{0};
+    std::thread reaper([&] {
+        int status = 0;
+        waitpid(hostPid, &status, 0);
+        hostEnd = Now();
+    });
+    UpdateRun run;
+    const double start = Now();
+    const pid_t updaterPid = Spawn(staging + "/qxupdater", {});
+    int status = 0;
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    wait4(updaterPid, &status, 0, &usage);
+    run.wall = Now() - start;
+    reaper.join();
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMb = usage.ru_maxrss / 1024.0;
+    const auto [first, last] = ChangeTimes(host, files);
+    run.downtime = last - hostEnd;
+    run.mixed = last - first;
+    return run;
 }
 
 } // namespace
@@ -109,124 +192,92 @@ double CpuSeconds()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("TMPDIR", "/tmp");
+    if (argc < 3 || geteuid() != 0) {
+        std::fprintf(stderr, "as root: update_copy <sample_host> <qxupdater> [<qxupdater to compare>] [work folder]\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString sampleHost = QString::fromLocal8Bit(argv[1]);
+    const QString updater = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    const QString other = argc > 3 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath() : QString();
+    const QString base = argc > 4 ? QString::fromLocal8Bit(argv[4]) : qEnvironmentVariable("TMPDIR", "/tmp");
     const QString work = base + QStringLiteral("/qx-bench-update");
+    const long hostRunMs = qEnvironmentVariableIsSet("QX_BENCH_HOST_MS") ? qEnvironmentVariableIntValue("QX_BENCH_HOST_MS") : 2000;
+    std::printf("the host ends %ld ms after the updater starts\n", hostRunMs);
     QDir(work).removeRecursively();
-    const QString staging = work + "/staging";
-    const QString host = work + "/host";
-    const QStringList files = MakeTrees(staging, host);
-    QElapsedTimer timer;
-    const QString hostCopy = work + "/host-pristine";
-    TimeCommand("cp", {"-r", host, hostCopy});
-    // Warm the cache for both contestants alike.
-    TimeCommand("sh", {"-c", "cat \"$0\"/*/* >/dev/null", staging});
-    TimeCommand("sh", {"-c", "cat \"$0\"/*/* >/dev/null", host});
+    const QString pristineStaging = work + "/staging";
+    const QString pristineHost = work + "/host";
+    const QStringList files = MakeTrees(pristineStaging, pristineHost);
+    // Warm the cache for every contestant alike.
+    Run("sh", {"-c", "cat \"$0\"/*/* >/dev/null", pristineStaging});
 
-    // Two rounds, each with the baseline and the update on a fresh copy of the host
-    // folder, in alternating order, so neither profits from going first.
-    UpdateState state;
-    QuietReporter reporter;
-    double baselineTotal = 0;
-    double updateTotal = 0;
-    double updateCpu = 0;
-    double updateUser = 0;
-    for (int round = 1; round <= 2; ++round) {
-        const QString roundHost = work + QStringLiteral("/host%1").arg(round);
-        TimeCommand("cp", {"-r", hostCopy, roundHost});
-        Sync();
-        // Baseline: copy the staged tree, and the files it replaces into a backup folder.
-        auto runBaseline = [&] {
-            const double seconds =
-                TimeCommand("cp", {"-r", staging, work + QStringLiteral("/cp-target%1").arg(round)}) +
-                TimeCommand("cp", {"-r", roundHost, work + QStringLiteral("/cp-backup%1").arg(round)});
-            Sync();
-            return seconds;
-        };
-        // The updater's copy phase over the host folder.
-        auto runUpdate = [&] {
-            state.HostProgram = roundHost + "/host.exe";
-            const UpdateFolders folders = UpdateFoldersFor(staging, state.HostProgram);
-            const double cpuBefore = CpuSeconds();
-            const double userBefore = UserSeconds();
-            timer.start();
-            EmptyBackupFolder(folders);
-            PrepareBackupFolder(folders, reporter);
-            const bool copied = CopyStagedFiles(state, reporter, folders, files);
-            const double seconds = timer.nsecsElapsed() / 1e9;
-            updateCpu += CpuSeconds() - cpuBefore;
-            updateUser += UserSeconds() - userBefore;
-            Sync();
-            if (!copied)
-                qFatal("the copy phase failed");
-            return seconds;
-        };
-        // The first round measures the baseline first, the second the update first.
-        double baseline = 0;
-        double update = 0;
-        if (round == 1) {
-            baseline = runBaseline();
-            update = runUpdate();
-        } else {
-            update = runUpdate();
-            baseline = runBaseline();
+    struct Contestant {
+        QString name;
+        QString program;
+        std::vector<UpdateRun> runs;
+    };
+    std::vector<Contestant> contestants{{"updater", updater, {}}};
+    if (!other.isEmpty())
+        contestants.push_back({"compared updater", other, {}});
+    std::vector<double> copies;
+    std::vector<double> rsyncs;
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        // cp -r of the staged tree, and rsync with backups into a copy of the host folder.
+        copies.push_back(TimeCommand("cp", {"-r", pristineStaging, work + "/cp-target"}));
+        Run("rm", {"-rf", work + "/cp-target"});
+        Run("cp", {"-a", pristineHost, work + "/rsync-host"});
+        rsyncs.push_back(TimeCommand("rsync", {"-a", "--backup", "--backup-dir=backup/progupdate", pristineStaging + '/',
+                                               work + "/rsync-host/"}));
+        Run("rm", {"-rf", work + "/rsync-host"});
+        // Each updater on fresh copies, the order alternating between rounds.
+        for (size_t i = 0; i < contestants.size(); ++i) {
+            Contestant &contestant = contestants[(i + round) % contestants.size()];
+            Run("cp", {"-a", pristineStaging, work + "/run-staging"});
+            Run("cp", {"-a", pristineHost, work + "/run-host"});
+            const UpdateRun run = RunUpdate(contestant.program, work + "/run-staging", work + "/run-host", sampleHost, files, hostRunMs);
+            if (run.exitCode != 0)
+                qFatal("%s ended with exit code %d", qPrintable(contestant.name), run.exitCode);
+            contestant.runs.push_back(run);
+            Run("rm", {"-rf", work + "/run-staging", work + "/run-host"});
         }
-        std::printf("round %d: update %.2f s, cp baseline %.2f s, ratio %.2f\n", round, update, baseline,
-                    update / baseline);
-        baselineTotal += baseline;
-        updateTotal += update;
+        std::printf("round %d: cp -r %.2f s, rsync %.2f s", round + 1, copies.back(), rsyncs.back());
+        for (const Contestant &contestant : contestants)
+            std::printf(", %s: downtime %.2f s (mixed %.2f s), run %.2f s, %.1f MB", qPrintable(contestant.name),
+                        contestant.runs.back().downtime, contestant.runs.back().mixed, contestant.runs.back().wall,
+                        contestant.runs.back().peakMb);
+        std::printf("\n");
     }
-    std::printf("copy phase over both rounds: ratio %.2f (update %.2f s, of it %.2f s processor time, %.2f s in user "
-                "space; cp %.2f s)\n",
-                updateTotal / baselineTotal, updateTotal, updateCpu, updateUser, baselineTotal);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory of this process: %.1f MB\n", usage.ru_maxrss / 1024.0);
-
-    // Processor time while waiting for a running host for 5 s.
-    if (argc > 2) {
-        const QString hostProgram = host + "/waithost";
-        QFile::copy(QString::fromLocal8Bit(argv[2]), hostProgram);
-        QFile::setPermissions(hostProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcess running;
-        running.start(hostProgram, {"--run-ms", "5000"});
-        running.waitForStarted();
-        state.HostProgram = hostProgram;
-        state.HostProcessId = int32_t(running.processId());
-        TIntList processes;
-        const double cpuBefore = CpuSeconds();
-        timer.restart();
-        WaitForHostExit(state, reporter, processes);
-        const double wall = timer.nsecsElapsed() / 1e9;
-        const double cpu = CpuSeconds() - cpuBefore;
-        std::printf("host wait: %.2f s wall, %.3f s processor time, %.2f %% of one core\n", wall, cpu,
-                    100.0 * cpu / wall);
-        running.waitForFinished();
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    auto field = [](const std::vector<UpdateRun> &runs, double UpdateRun::*member) {
+        std::vector<double> values;
+        for (const UpdateRun &run : runs)
+            values.push_back(run.*member);
+        return values;
+    };
+    const double copy = median(copies);
+    const double rsync = median(rsyncs);
+    std::printf("medians of %d rounds: cp -r %.2f s, rsync %.2f s\n", kRounds, copy, rsync);
+    for (const Contestant &contestant : contestants) {
+        const double downtime = median(field(contestant.runs, &UpdateRun::downtime));
+        const double wall = median(field(contestant.runs, &UpdateRun::wall));
+        const double mixed = median(field(contestant.runs, &UpdateRun::mixed));
+        const std::vector<double> peaks = field(contestant.runs, &UpdateRun::peakMb);
+        const double peak = *std::max_element(peaks.begin(), peaks.end());
+        std::printf("%s: downtime %.2f s = %.2fx cp -r, %.2fx rsync; without the fixed %.1f s of pauses %.3f s = "
+                    "%.3fx cp -r, %.3fx rsync; files mixed for %.3f s = %.3fx cp -r; run %.2f s; peak resident memory %.1f MB\n",
+                    qPrintable(contestant.name), downtime, downtime / copy, downtime / rsync, kFixedPauses,
+                    downtime - kFixedPauses, (downtime - kFixedPauses) / copy, (downtime - kFixedPauses) / rsync, mixed,
+                    mixed / copy, wall, peak);
     }
-    // The whole program over the same tree (unattended when run as root): its peak
-    // resident memory. The staged tree is deleted by the run.
-    if (argc > 3) {
-        const QString hostRound = work + "/host-program-run";
-        TimeCommand("cp", {"-r", hostCopy, hostRound});
-        QFile::copy(QString::fromLocal8Bit(argv[3]), staging + "/qxupdater");
-        QFile::setPermissions(staging + "/qxupdater", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::copy(QString::fromLocal8Bit(argv[2]), hostRound + "/host.exe");
-        QFile job(staging + "/qx_update.ini");
-        job.open(QIODevice::WriteOnly);
-        job.write(QStringLiteral("[COMMON]\nORGEXE=%1/host.exe\nPROGID=1\nLANGUAGE=DE\n").arg(hostRound).toUtf8());
-        job.close();
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(environment);
-        timer.restart();
-        program.start(staging + "/qxupdater", {});
-        program.waitForFinished(-1);
-        rusage children{};
-        getrusage(RUSAGE_CHILDREN, &children);
-        std::printf("qxupdater over the tree: exit code %d, %.2f s, peak resident memory %.1f MB\n", program.exitCode(),
-                    timer.nsecsElapsed() / 1e9, children.ru_maxrss / 1024.0);
-    }
+    if (contestants.size() == 2)
+        std::printf("whole run: %.2fx the compared updater\n",
+                    median(field(contestants[0].runs, &UpdateRun::wall)) /
+                        median(field(contestants[1].runs, &UpdateRun::wall)));
     QDir(work).removeRecursively();
     return 0;
 }

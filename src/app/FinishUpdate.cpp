@@ -1,8 +1,10 @@
 #include "app/FinishUpdate.h"
 
+#include "app/UpdateWorkFolder.h"
 #include "common/HVException.h"
 #include "platform/files/FileServices.h"
 #include "platform/process/CommandLine.h"
+#include "platform/system/SystemFileSystem.h"
 #include "platform/system/SystemProcess.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RefreshConfiguration.h"
@@ -13,28 +15,96 @@
 
 namespace {
 
-// Configuration refresh and installers after a complete copy. A failure raised by either
-// is the error outcome: the update is not complete, but the host restart, the clean-up
-// and the service restart that follow must still run.
-void DecideCompletedOutcome(UpdateState &state, IUpdateReporter &reporter, const QStringList &stagedFiles)
+void ReportOutcome(IUpdateReporter &reporter, UpdateOutcome outcome)
 {
-    try {
-        RefreshConfiguration(state, reporter, stagedFiles, false);
-        if (RunExternalInstallers(state, reporter, stagedFiles)) {
-            reporter.ReportResult(false, TranslateText("!!Update durchgeführt"));
-            RefreshConfiguration(state, reporter, stagedFiles, true);
-            state.ExitCode = 0;
-        } else {
-            reporter.ReportResult(true, TranslateText("!!Update mit Fehler beendet"));
-        }
-    } catch (const std::exception &e) {
-        state.ExitCode = 1;
-        reporter.ReportException(e);
+    switch (outcome) {
+    case UpdateOutcome::Done:
+        reporter.ReportResult(false, TranslateText("!!Update durchgeführt"));
+        return;
+    case UpdateOutcome::FinishedWithErrors:
         reporter.ReportResult(true, TranslateText("!!Update mit Fehler beendet"));
+        return;
+    case UpdateOutcome::Cancelled:
+        reporter.ReportResult(true, TranslateText("!!Update abgebrochen"));
+        return;
     }
 }
 
+// After a complete replacement the configuration refresh and the installers decide. A
+// failure raised by either is the error outcome: the update is not complete, but the
+// host restart, the clean-up and the service restart that follow must still run.
+UpdateOutcome DecideOutcome(UpdateState &state, IUpdateReporter &reporter, const QStringList &stagedFiles,
+                            FileStepResult result)
+{
+    if (result == FileStepResult::NotReplaced) {
+        ReportOutcome(reporter, UpdateOutcome::Cancelled);
+        return UpdateOutcome::Cancelled;
+    }
+    try {
+        RefreshConfiguration(state, reporter, stagedFiles, false);
+        if (!RunExternalInstallers(state, reporter, stagedFiles)) {
+            ReportOutcome(reporter, UpdateOutcome::FinishedWithErrors);
+            return UpdateOutcome::FinishedWithErrors;
+        }
+        // Reported before the update is recorded: in interactive mode the update number is
+        // recorded only once the user has closed the success dialog.
+        ReportOutcome(reporter, UpdateOutcome::Done);
+        RefreshConfiguration(state, reporter, stagedFiles, true);
+        return UpdateOutcome::Done;
+    } catch (const std::exception &e) {
+        reporter.ReportException(e);
+        ReportOutcome(reporter, UpdateOutcome::FinishedWithErrors);
+        return UpdateOutcome::FinishedWithErrors;
+    }
+}
+
+// Everything after the outcome, the same for every outcome.
+void EndRun(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder, const QStringList &stagedFiles,
+            UpdateOutcome outcome, UpdateWorkFolder &work)
+{
+    state.ExitCode = ExitCodeFor(outcome);
+    // From here on the replaced files stay whatever happens: a run killed later has its
+    // clean-up completed by the next one instead of its files undone.
+    work.Journal().RecordOutcome(outcome);
+
+    // Unattended runs never start the host: no user session would own it.
+    if (!state.RunningAsSystemAccount) {
+        if (RestartHost(state.HostProgram, state.HostParameters, stagingFolder))
+            reporter.CloseUpdater();
+        else
+            reporter.ReportResult(true, TranslateText("!!Programm konnte nicht gestartet werden"));
+    }
+
+    CleanStagingFolder(stagingFolder, stagedFiles);
+    work.Remove();
+    RestartServiceAfterUpdate(state, reporter);
+
+    if (state.RunningAsSystemAccount)
+        reporter.CloseUpdater();
+}
+
+bool IsJobFile(const QString &relative)
+{
+    return relative.compare(QLatin1String("qx_update.ini"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+void FinishUpdate(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder,
+                  const QStringList &stagedFiles, FileStepResult result, UpdateWorkFolder &work)
+{
+    const UpdateOutcome outcome = DecideOutcome(state, reporter, stagedFiles, result);
+    if (result == FileStepResult::Replaced)
+        work.MakeChangesDurable();
+    EndRun(state, reporter, stagingFolder, stagedFiles, outcome, work);
+}
+
+void FinishCompletedJob(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder,
+                        UpdateOutcome outcome, UpdateWorkFolder &work)
+{
+    ReportOutcome(reporter, outcome);
+    EndRun(state, reporter, stagingFolder, QStringList(), outcome, work);
+}
 
 bool RestartHost(const QString &hostProgram, const QString &hostParameters, const QString &stagingFolder)
 {
@@ -50,33 +120,37 @@ bool RestartHost(const QString &hostProgram, const QString &hostParameters, cons
     return StartDetachedProgram(hostProgram, SplitCommandLine(hostParameters), workingFolder);
 }
 
-void FinishUpdate(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder,
-                  const QStringList &stagedFiles)
+QStringList CleanupOrder(const QStringList &files, const QString &programName)
 {
-    if (state.CancelRequested)
-        reporter.ReportResult(true, TranslateText("!!Update abgebrochen"));
-    else
-        DecideCompletedOutcome(state, reporter, stagedFiles);
-
-    // Unattended runs never start the host: no user session would own it.
-    if (!state.RunningAsSystemAccount) {
-        if (RestartHost(state.HostProgram, state.HostParameters, stagingFolder))
-            reporter.CloseUpdater();
+    QStringList ordered;
+    QStringList jobFiles;
+    bool hasProgram = false;
+    ordered.reserve(files.size());
+    for (const QString &relative : files) {
+        if (!programName.isEmpty() && relative == programName)
+            hasProgram = true;
+        else if (IsJobFile(relative))
+            jobFiles.append(relative);
         else
-            reporter.ReportResult(true, TranslateText("!!Programm konnte nicht gestartet werden"));
+            ordered.append(relative);
     }
+    ordered += jobFiles;
+    if (hasProgram)
+        ordered.append(programName);
+    return ordered;
+}
 
-    CleanStagingFolder(stagingFolder, stagedFiles);
-    RestartServiceAfterUpdate(state, reporter);
-
-    if (state.RunningAsSystemAccount)
-        reporter.CloseUpdater();
+QString OwnProgramNameIn(const QString &stagingFolder)
+{
+    const QString program = SystemOwnProgramPath();
+    const QString prefix = stagingFolder + QLatin1Char('/');
+    return !stagingFolder.isEmpty() && program.startsWith(prefix) ? program.mid(prefix.size()) : QString();
 }
 
 void CleanStagingFolder(const QString &folder, const QStringList &files)
 {
     QStringList leftovers;
-    for (const QString &relative : files) {
+    for (const QString &relative : CleanupOrder(files, OwnProgramNameIn(folder))) {
         const QString path = folder + QLatin1Char('/') + relative;
         if (!DeleteFile(path) && QueryFileEntry(path).Exists())
             leftovers.append(path);

@@ -9,7 +9,10 @@
 #include "common/ProgressLevel.h"
 #include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
+#include "platform/process/THVStartExtPrg.h"
 #include "platform/system/Accounts.h"
+#include "tasks/RunExternalInstallers.h"
+#include "tasks/ServiceControl.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/LogoStore.h"
 #include "ui/controls/THVButtonPanel.h"
@@ -91,6 +94,11 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
 TFormQXUpdater::~TFormQXUpdater()
 {
     SetConfigLockWaitHook(nullptr);
+    // The launchers stop their workers (closing or killing what they still wait for)
+    // while the window they report to is still whole.
+    State.InstallerLauncher = State.ServiceLauncher = nullptr;
+    delete InstallerLauncher;
+    delete ServiceLauncher;
     SetExceptionReportSink(nullptr);
     SetExceptionReportSilent(false);
 }
@@ -172,6 +180,7 @@ void TFormQXUpdater::FormCreate()
     imgHeader->setPixmap(LogoLinePicture().scaled(kClientWidth, 41, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     HVTitle->SetGlyph(LogoSmallPicture());
     ButtonPanel->SetButtonsVisible({btAbbrechen});
+    CreateLaunchers();
     State.RunningAsSystemAccount = ProcessRunsAsSystemAccount();
     State.ServiceStopped = false;
     // Unattended, the exception report shows no dialog either: its messages go to
@@ -181,6 +190,16 @@ void TFormQXUpdater::FormCreate()
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+}
+
+void TFormQXUpdater::CreateLaunchers()
+{
+    InstallerLauncher = new THVStartExtPrg(this);
+    SetUpInstallerLauncher(*InstallerLauncher, State, *this);
+    ServiceLauncher = new THVStartExtPrg(this);
+    SetUpServiceLauncher(*ServiceLauncher, *this);
+    State.InstallerLauncher = InstallerLauncher;
+    State.ServiceLauncher = ServiceLauncher;
 }
 
 QString TFormQXUpdater::StagingFolder() const
@@ -322,6 +341,28 @@ void TFormQXUpdater::SetProgressPosition(int position)
 void TFormQXUpdater::Pause(unsigned long ms)
 {
     PauseKeepingWindowsAlive(ms);
+}
+
+void TFormQXUpdater::ExternalProgramStarted()
+{
+    SetCancelEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    showMinimized();
+}
+
+void TFormQXUpdater::ExternalProgramFinished()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    QGuiApplication::restoreOverrideCursor();
+    SetCancelEnabled(true);
+}
+
+void TFormQXUpdater::SetCancelEnabled(bool enabled)
+{
+    if (QWidget *cancel = ButtonPanel->FindButton(btAbbrechen))
+        cancel->setEnabled(enabled);
 }
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)

@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QTimer;
 class THVButtonPanel;
+class THVStartExtPrg;
 class THVProgressBar;
 class THVTitle;
 
@@ -33,6 +34,8 @@ public:
     void CloseUpdater() override;
     void SetProgressMax(int max) override;
     void SetProgressPosition(int position) override;
+    void ExternalProgramStarted() override;
+    void ExternalProgramFinished() override;
     void Pause(unsigned long ms) override;
 
     // Job settings and shared flags; ExitCode is the process exit code.
@@ -55,6 +58,9 @@ public:
     THVProgressBar *ProgressBar = nullptr;
     THVButtonPanel *ButtonPanel = nullptr;
     QTimer *tmrStart = nullptr;
+    // Owned by the window: external installers, and the service-control tool.
+    THVStartExtPrg *InstallerLauncher = nullptr;
+    THVStartExtPrg *ServiceLauncher = nullptr;
 
     // Event handlers.
     void FormCreate();
@@ -73,6 +79,8 @@ protected:
 
 private:
     void BuildComponents();
+    void CreateLaunchers();
+    void SetCancelEnabled(bool enabled);
     // A line to the run log, when one is open; a failing log is given up.
     void WriteRunLog(const QString &text, int level);
     void OpenRunLog();

@@ -1,54 +1,57 @@
 #pragma once
 
-#include <QList>
+#include "app/FileReplacement.h"
+#include "app/UpdateFolders.h"
+
 #include <QString>
-#include <QStringList>
 
 class IUpdateReporter;
+class UpdateWorkFolder;
 struct UpdateState;
 
 // The whole update run, called once by the main window's start timer: guard, service
-// stop, host wait, backup and copy with rollback, then completion (outcome, host restart,
-// clean-up of the staging folder, service restart, closing). Reports only through
-// reporter; sets state.ExitCode (1 from the start, 0 only after a complete update).
-// stagingFolder is the folder of the updater's own program file.
+// stop, host wait, recovery of interrupted runs, file replacement with backup and
+// rollback, then completion (outcome, host restart, clean-up of the staging folder,
+// service restart, closing). Reports only through reporter; sets state.ExitCode (1 from
+// the start, 0 only after a complete update). stagingFolder is the folder of the
+// updater's own program file.
+//
+// Where the run deliberately departs from the documented order of steps, and why:
+//  1. The staged files are copied into the run's private folder in the host folder on a
+//     worker thread from the guard on, while the service stops and the host ends. Once
+//     the host has ended, a replacement is a rename of the previous version into the
+//     backup folder and a rename of the prepared copy into its place: the host's files
+//     are mixed only for the time of these renames, and none is ever half written. Where
+//     the host's file system cannot take the prepared copies, the files are copied from
+//     the staging folder as documented.
+//  2. A journal in that private folder announces the replacement before the first host
+//     file changes, and the outcome once it is decided (the new files are flushed to
+//     the disk first).
+//  3. After the host wait, runs that were killed are recovered first: an interrupted
+//     replacement is undone from its backups, an interrupted clean-up is completed. Only
+//     then is the backup folder emptied, which would otherwise destroy the backups the
+//     undo needs. While an interrupted run cannot be undone, this run replaces nothing
+//     and leaves its staged files for a later attempt.
+//  4. A run whose own job an interrupted run had already carried out (its clean-up was
+//     completed just now and nothing is staged any more) ends with that run's outcome
+//     instead of replacing nothing and emptying the backup folder.
+//  5. The staged files are listed just before the backup folder is emptied, not after.
+//  6. A cancel the user confirmed before the replacement keeps the installed version and
+//     discards the prepared copies; copying anyway would leave new program files behind
+//     an outcome that says "cancelled" and a configuration never refreshed.
+//  7. A rollback also restores the file whose copy failed (its previous version has left
+//     its place and a half-written new one may stand there), and every backup stays in
+//     the backup folder until the next run empties it.
+//  8. A failure raised by the configuration refresh or the installers is the error
+//     outcome; the host restart, the clean-up and the service restart still run.
+//  9. The clean-up deletes the job file and then the updater's own program file last, so
+//     the job can run again until the very end, and the private folder after them.
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder);
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter);
 
-// False for the files that are never copied: "Zav.hvk" (any letter case) and
-// "qx_update.ini", and only directly in the staging folder.
-bool ShouldCopyStagedFile(const QString &relativePath);
-
-// Copies source over target with up to three attempts for deleting the old target and
-// three for copying, one second apart, with a warning line before each repeat. Raises
-// when the last attempt fails. A source that is not a regular file (a link, a pipe, a
-// device) or a target that is a folder fails at once: retrying cannot help, and a pipe
-// would block the reader.
-void CopyFileWithRetry(const QString &source, const QString &target, IUpdateReporter &reporter);
-
-// The folders of one run.
-struct UpdateFolders {
-    QString Staging;
-    QString Host;
-    QString Backup; // Host + "/backup/progupdate"
-};
-UpdateFolders UpdateFoldersFor(const QString &stagingFolder, const QString &hostProgram);
-
-// One replaced file: where its previous version went, and where the new one is.
-struct ReplacedFile {
-    QString Backup;
-    QString Target;
-    bool HadPrevious = false;   // a previous version existed and was backed up
-    bool BackupByRename = false; // the previous version was moved, not copied
-};
-
-// Empties a backup folder left from an earlier run (its emptied folders are removed).
-void EmptyBackupFolder(const UpdateFolders &folders);
+// Empties a backup folder left from an earlier run: it is put aside into the work folder
+// (deleted with it at the end) or, where that is impossible, its files are deleted and
+// its emptied folders removed.
+void EmptyBackupFolder(const UpdateFolders &folders, const UpdateWorkFolder &work);
 // Creates the backup folder, with the progress lines that go with it.
 void PrepareBackupFolder(const UpdateFolders &folders, IUpdateReporter &reporter);
-
-// Copies every staged file into the host folder, keeping each replaced file below the
-// backup folder. On failure reports it, sets state.CancelRequested and restores every
-// file it touched; returns false then.
-bool CopyStagedFiles(UpdateState &state, IUpdateReporter &reporter, const UpdateFolders &folders,
-                     const QStringList &stagedFiles);

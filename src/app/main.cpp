@@ -1,5 +1,6 @@
 // The updater: reads its job, shows its window and runs the update from the window's
 // start timer. The exit code is 0 only after a complete, successful update.
+#include "app/CheckSystemRequirements.h"
 #include "app/ProgramInfo.h"
 #include "app/TFormQXUpdater.h"
 #include "app/UpdateJob.h"
@@ -38,15 +39,18 @@ int main(int argc, char **argv)
     ApplyProgramTheme();
 
     int exitCode = 1;
-    try {
-        TFormQXUpdater form(arguments);
-        form.show();
-        app.exec();
-        exitCode = form.State.ExitCode;
-    } catch (const std::exception &e) {
-        // The window could not be created (no temporary folder, for one): reported, and
-        // the run ends as not complete.
-        HandleException(e);
+    // A system that cannot run the program ends it before the window exists.
+    if (CheckSystemRequirements(arguments)) {
+        try {
+            TFormQXUpdater form(arguments);
+            form.show();
+            app.exec();
+            exitCode = form.State.ExitCode;
+        } catch (const std::exception &e) {
+            // The window could not be created (no temporary folder, for one): reported,
+            // and the run ends as not complete.
+            HandleException(e);
+        }
     }
     UnloadProgramTheme();
     UninstallExceptionReport();

@@ -25,6 +25,12 @@ public:
     virtual void SetProgressMax(int max) = 0;
     virtual void SetProgressPosition(int position) = 0;
 
+    // While an external installer runs, its own window comes first: the main window
+    // disables Cancel, shows the busy cursor and minimises itself; when the installer has
+    // ended, the window comes back. Without a window nothing happens.
+    virtual void ExternalProgramStarted() {}
+    virtual void ExternalProgramFinished() {}
+
     // Waits ms milliseconds on the user-interface thread without running any other step
     // of the update. The main window keeps painting and answering the desktop meanwhile
     // (user input waits in the queue); the plain sleep serves headless callers.

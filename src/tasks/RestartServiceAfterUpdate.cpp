@@ -1,5 +1,48 @@
 #include "tasks/RestartServiceAfterUpdate.h"
 
-void RestartServiceAfterUpdate(UpdateState &, IUpdateReporter &)
+#include "common/FormatText.h"
+#include "common/ProgressLevel.h"
+#include "platform/files/FileQueries.h"
+#include "platform/process/LauncherStopGuard.h"
+#include "platform/process/THVStartExtPrg.h"
+#include "tasks/IUpdateReporter.h"
+#include "tasks/ServiceControl.h"
+#include "tasks/UpdateState.h"
+#include "text/translation/Translation.h"
+
+namespace {
+
+// Between two questions to the service manager while the service starts.
+constexpr int kStartPollPauseMs = 100;
+
+void StartStoppedService(UpdateState &state, IUpdateReporter &reporter, THVStartExtPrg &launcher)
 {
+    launcher.SetAppPathAndName(GetServiceToolPath(state));
+    if (!FileExists(launcher.AppPathAndName())) {
+        reporter.AddProgressLine(FormatText(QStringLiteral("Datei %s nicht gefunden"), {launcher.AppPathAndName()}),
+                                 plNormal);
+        return;
+    }
+    reporter.AddProgressLine(QStringLiteral("Start service"), plNormal);
+    launcher.SetCmdLine(QStringLiteral("-START"));
+    launcher.Start();
+    WaitForServiceState(true, kStartPollPauseMs, launcher, reporter, QStringLiteral("Service restarted now"));
+}
+
+} // namespace
+
+void RestartServiceAfterUpdate(UpdateState &state, IUpdateReporter &reporter)
+{
+    if (!state.ServiceStopped)
+        return;
+    // At most once per run, whatever happens below.
+    state.ServiceStopped = false;
+    std::unique_ptr<THVStartExtPrg> own;
+    THVStartExtPrg &launcher = UseServiceLauncher(state, reporter, own);
+    const LauncherStopGuard stop(launcher);
+    try {
+        StartStoppedService(state, reporter, launcher);
+    } catch (const std::exception &) {
+        reporter.AddProgressLine(TranslateText("!!Fehler beim Starten des Dienstes!"), plError);
+    }
 }

@@ -1,10 +1,34 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <memory>
 
 class IUpdateReporter;
+class THVStartExtPrg;
+class TZavExtInstList;
 struct UpdateState;
 
-// Runs the external installers that came with the update; false when one of them failed.
-// Runs nothing yet (the installer run is not built) and so reports success.
+// Runs the external installers of the configuration document that came with this update
+// (their program file is among updatedFiles), that are not excluded (NoSkip) and whose
+// prerequisites are met, one after the other. False when one of them could not be
+// started, reported an error or ran too long (InstallerWaitLimitMs); true otherwise, also
+// when none was selected or there is no configuration document. Errors of the
+// configuration store and of registry queries are raised.
 bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const QStringList &updatedFiles);
+
+// Drops the entries whose program is the service-control tool, with a line for each.
+void RemoveServiceToolEntries(TZavExtInstList &catalogue, IUpdateReporter &reporter);
+
+// Whether folder + "/" + some staged file starts with installerFile (letter case counts).
+bool IsInstallerUpdated(const QString &folder, const QString &installerFile, const QStringList &updatedFiles);
+
+// The installer launcher's error handler: a message is written as it comes, else a
+// non-zero exit code as "Fehlercode"; either makes the installers count as failed.
+void InstallerLauncherError(UpdateState &state, IUpdateReporter &reporter, uint32_t exitCode, const QString &message);
+
+// Sets up the main window's installer launcher (the launcher's defaults) and binds its
+// events: start and end of an installer to the reporter's window operations (the end
+// also clears state.InstallerRunning), errors to InstallerLauncherError.
+void SetUpInstallerLauncher(THVStartExtPrg &launcher, UpdateState &state, IUpdateReporter &reporter);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+class THVStartExtPrg;
+
 // The update job's settings and the flags that the update sequence and the
 // post-update tasks share. Held by the main window, passed to each step.
 struct UpdateState {
@@ -25,4 +27,9 @@ struct UpdateState {
 
     // The process exit code: 1 from the start of the update sequence, 0 only on success.
     int ExitCode = 0;
+
+    // The main window's launchers (owned by it; null in a run without a window): for
+    // external installers, and for the service-control tool.
+    THVStartExtPrg *InstallerLauncher = nullptr;
+    THVStartExtPrg *ServiceLauncher = nullptr;
 };

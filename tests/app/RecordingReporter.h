@@ -52,6 +52,8 @@ public:
         AddProgressLine(QStringLiteral("Close"), plNormal);
         AddProgressLine(QString(), plNormal);
     }
+    void ExternalProgramStarted() override { AddProgressLine(QStringLiteral("<window minimised>"), 0); }
+    void ExternalProgramFinished() override { AddProgressLine(QStringLiteral("<window restored>"), 0); }
     void SetProgressMax(int max) override { progressMax = max; }
     void SetProgressPosition(int position) override { positions.append(position); }
 

@@ -156,7 +156,7 @@ TEST_F(ReadUpdateJobTest, UnreadableJobFileRaises)
     EXPECT_THROW(ReadUpdateJob(folder, state), HVException);
 }
 
-TEST(UpdateJobIsValid, NeedsHostProgramForeignFolderAndProcessId)
+TEST(UpdateJobIsValid, NeedsHostProgramForeignExistingFolderAndProcessId)
 {
     struct Case {
         const char *name;
@@ -164,15 +164,21 @@ TEST(UpdateJobIsValid, NeedsHostProgramForeignFolderAndProcessId)
         int processId;
         bool valid;
     };
-    const QString staging = QStringLiteral("/tmp/staging");
+    const testsupport::TempFolder root;
+    const QString staging = root.File(QStringLiteral("staging"));
+    for (const char *folder : {"staging/sub", "Staging", "host/prog.dir"})
+        QDir().mkpath(root.File(QString::fromUtf8(folder)));
     const Case cases[] = {
-        {"complete", QStringLiteral("/opt/host/prog"), 42, true},
+        {"complete", root.File("host/prog"), 42, true},
         {"no host program", QString(), 42, false},
-        {"host in the staging folder", QStringLiteral("/tmp/staging/prog"), 42, false},
-        {"host folder with trailing separators", QStringLiteral("/tmp/staging//prog"), 42, false},
-        {"letter case differs", QStringLiteral("/tmp/Staging/prog"), 42, true},
-        {"staging subfolder", QStringLiteral("/tmp/staging/sub/prog"), 42, true},
-        {"no process id", QStringLiteral("/opt/host/prog"), 0, false},
+        {"host in the staging folder", staging + "/prog", 42, false},
+        {"host folder with trailing separators", staging + "//prog", 42, false},
+        {"letter case differs", root.File("Staging/prog"), 42, true},
+        {"staging subfolder", staging + "/sub/prog", 42, true},
+        {"no process id", root.File("host/prog"), 0, false},
+        {"host program is a folder", root.File("host/prog.dir"), 42, false},
+        {"host folder does not exist", root.File("gone/prog"), 42, false},
+        {"host program without a folder", QStringLiteral("prog"), 42, false},
     };
     for (const Case &c : cases) {
         UpdateState state;

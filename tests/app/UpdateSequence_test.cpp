@@ -3,7 +3,10 @@
 #include "app/FinishUpdate.h"
 #include "app/RecordingReporter.h"
 #include "app/UpdateTestFixture.h"
+#include "app/UpdateWorkFolder.h"
 #include "common/HVException.h"
+#include "platform/files/FileServices.h"
+#include "platform/files/PrivateFolder.h"
 #include "text/translation/Translation.h"
 
 #include <QElapsedTimer>
@@ -38,10 +41,26 @@ class UpdateSequence : public UpdateFolderFixture
 protected:
     RecordingReporter reporter;
 
+    static void SetTimeAndMode(const QString &path, const QDateTime &time, mode_t mode)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    static mode_t Mode(const QString &path)
+    {
+        struct stat info {};
+        return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
+
     void Run() { RunUpdateSequence(state, reporter, stage); }
+    // The file step alone, copying from the staging folder (no prepared copies).
     bool Copy(const QStringList &files)
     {
-        return CopyStagedFiles(state, reporter, UpdateFoldersFor(stage, hostProgram), files);
+        const UpdateFolders folders = UpdateFoldersFor(stage, hostProgram);
+        return ApplyFileChanges(reporter, folders, PlanFileChanges(folders, files), nullptr, QString()) ==
+               ApplyResult::Applied;
     }
 };
 
@@ -88,9 +107,21 @@ TEST_F(UpdateSequence, SilentUpdateReplacesFilesKeepsBackupsAndCleansTheStagingF
     Stage("sub/qx_update.ini", "copied: not directly in the staging folder");
     Stage("qx_update.ini", "[COMMON]");
     Stage("ZAV.HVK", "<config/>");
+    // Permission bits and last-write times as the copy gives them: the staged file's bits,
+    // its time at the 2-second resolution of the DOS format; the backup keeps the
+    // previous version's exact time.
+    const QDateTime stagedTime(QDate(2001, 2, 3), QTime(4, 5, 7, 250), Qt::UTC);
+    const QDateTime previousTime(QDate(1999, 9, 9), QTime(9, 9, 9, 125), Qt::UTC);
+    SetTimeAndMode(stage + "/b.dll", stagedTime, 0750);
+    SetTimeAndMode(host + "/b.dll", previousTime, 0604);
 
     Run();
 
+    EXPECT_EQ(Mode(host + "/b.dll"), 0750);
+    EXPECT_EQ(QFileInfo(host + "/b.dll").lastModified().toUTC(), RoundToDosTime(stagedTime));
+    EXPECT_EQ(Mode(backup + "/b.dll"), 0604);
+    EXPECT_EQ(QFileInfo(backup + "/b.dll").lastModified().toUTC(), previousTime);
+    EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty()) << "no prepared files, no journal";
     EXPECT_EQ(Installed("a.dll"), "new a");
     EXPECT_EQ(Installed("b.dll"), "new b");
     EXPECT_EQ(Installed("sub/c.dll"), "new c");
@@ -151,28 +182,28 @@ TEST_F(UpdateSequence, AnEmptyStagingFolderIsACompleteUpdateOfNothing)
 struct CopyFault {
     const char *name;
     std::function<void()> make;
-    bool reportsException; // false: the error result "Fehler beim Kopieren" instead
+    int warnings; // repeated attempts, one warning line each
 };
 
-TEST_F(UpdateSequence, ACopyFailureRestoresEveryFileAsItWas)
+TEST_F(UpdateSequence, ACopyFailureRestoresEveryFileAsItWasAndKeepsTheBackups)
 {
     const CopyFault faults[] = {
+        // Like any failing copy: three attempts, and never a copy into the folder.
         {"target path taken by a folder holding a non-empty folder of the file's name",
          [this] {
              Install("bad.dll/bad.dll/inner.txt", "inner");
              Stage("bad.dll", "new bad");
          },
-         true},
+         2},
         {"source is a pipe",
-         [this] { ASSERT_EQ(mkfifo((stage + "/bad.dll").toLocal8Bit().constData(), 0644), 0); },
-         true},
+         [this] { ASSERT_EQ(mkfifo((stage + "/bad.dll").toLocal8Bit().constData(), 0644), 0); }, 0},
         {"source is a link to a file outside",
          [this] {
              Install("secret.txt", "secret");
              ASSERT_TRUE(QFile::link(host + "/secret.txt", stage + "/bad.dll"));
          },
-         true},
-        {"source vanished after listing", [] {}, true},
+         0},
+        {"source vanished after listing", [] {}, 0},
     };
     for (const CopyFault &fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -194,18 +225,18 @@ TEST_F(UpdateSequence, ACopyFailureRestoresEveryFileAsItWas)
         EXPECT_FALSE(Copy({"a.dll", "new.dll", "sub/b.dll", "sub2/added.dll", "bad.dll", "c.dll"}));
 
         EXPECT_EQ(Files(host, {"backup/"}), before);
-        EXPECT_TRUE(state.CancelRequested);
+        // The previous versions stay in the backup folder until the next run empties it.
+        EXPECT_EQ(Files(backup), (QMap<QString, QByteArray>{{"a.dll", "old a"}, {"sub/b.dll", "old b"}}));
         const QStringList texts = reporter.Texts();
         const qsizetype failed = texts.indexOf(T("!!Fehler beim Kopieren"));
         ASSERT_GE(failed, 0);
         EXPECT_EQ(reporter.lines.at(failed).level, 0);
-        EXPECT_EQ(reporter.exceptions.size(), fault.reportsException ? 1 : 0);
-        if (fault.reportsException) {
-            EXPECT_TRUE(reporter.exceptions.first().contains("bad.dll")) << reporter.exceptions.first().toStdString();
-        }
+        ASSERT_EQ(reporter.exceptions.size(), 1);
+        EXPECT_TRUE(reporter.exceptions.first().contains("bad.dll")) << reporter.exceptions.first().toStdString();
         EXPECT_EQ(texts.at(failed + 2), T("!!Update wird zurückgesetzt"));
         EXPECT_EQ(reporter.CountLevel(2), 1) << "only the error report, no failed restore";
-        state.CancelRequested = false;
+        EXPECT_EQ(reporter.CountLevel(1), fault.warnings);
+        EXPECT_FALSE(QFileInfo::exists(host + "/bad.dll/bad.dll/bad.dll"));
     }
 }
 
@@ -249,6 +280,7 @@ TEST_F(UpdateSequence, ACopyFailureEndsAsCancelledWithHostFilesRestoredAndStagin
     Run();
 
     EXPECT_EQ(Files(host, {"backup/"}), before);
+    EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty()) << "journal and prepared copies gone";
     EXPECT_EQ(reporter.results.last(), "E:" + T("!!Update abgebrochen"));
     EXPECT_EQ(state.ExitCode, 1);
     EXPECT_EQ(reporter.closeCount, 1);
@@ -375,6 +407,7 @@ TEST_F(UpdateSequence, ACancelConfirmedBeforeTheCopyKeepsTheInstalledVersion)
 
     EXPECT_EQ(Installed("a.dll"), "old a");
     EXPECT_FALSE(QFile::exists(host + "/b.dll"));
+    EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty()) << "the prepared copies are gone";
     EXPECT_EQ(reporter.results, QStringList{"E:" + T("!!Update abgebrochen")});
     EXPECT_EQ(state.ExitCode, 1);
     EXPECT_EQ(reporter.closeCount, 1) << "the host was restarted";
@@ -401,6 +434,79 @@ TEST_F(UpdateSequence, TheHostRestartsInItsOwnFolderWhenTheUpdaterWorkedInTheSta
     for (int i = 0; i < 400 && ReadBytes(record).isEmpty(); ++i)
         QThread::msleep(50);
     EXPECT_EQ(QString::fromUtf8(ReadBytes(record)), QFileInfo(host).canonicalFilePath());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CleanupOrder, DeletesTheJobFileAndThenTheUpdaterLast)
+{
+    const QStringList files = {"a.dll", "QX_UPDATE.INI", "sub/qx_update.ini", "qxupdater", "b.dll"};
+    EXPECT_EQ(CleanupOrder(files, "qxupdater"),
+              (QStringList{"a.dll", "sub/qx_update.ini", "b.dll", "QX_UPDATE.INI", "qxupdater"}));
+    EXPECT_EQ(CleanupOrder(files, QString()),
+              (QStringList{"a.dll", "sub/qx_update.ini", "qxupdater", "b.dll", "QX_UPDATE.INI"}));
+}
+
+// A run of this very job was killed in its clean-up: the update is installed and its
+// backups hold the previous versions. Running the job again completes the clean-up and
+// ends with that run's outcome, without emptying the backups by an update of nothing.
+TEST_F(UpdateSequence, RunningAJobAgainThatWasKilledInItsCleanupEndsWithItsOutcome)
+{
+    Install("a.dll", "new a");
+    WriteBytes(backup + "/a.dll", "old a");
+    Stage("a.dll", "new a");
+    Stage("qx_update.ini", "[COMMON]");
+    {
+        UpdateWorkFolder killed;
+        killed.Open(host, stage, QString());
+        killed.Journal().SetPlan(PlanFileChanges(UpdateFoldersFor(stage, hostProgram), {"a.dll", "qx_update.ini"}));
+        ASSERT_TRUE(killed.Journal().RecordOutcome(UpdateOutcome::Done));
+    }
+    QFile::remove(stage + "/a.dll");
+
+    Run();
+
+    EXPECT_EQ(reporter.results, QStringList{"I:" + T("!!Update durchgeführt")});
+    EXPECT_EQ(state.ExitCode, 0);
+    EXPECT_EQ(Files(backup), (QMap<QString, QByteArray>{{"a.dll", "old a"}}));
+    EXPECT_EQ(Installed("a.dll"), "new a");
+    EXPECT_FALSE(reporter.Texts().contains(T("!!Backupverzeichnis anlegen")));
+    EXPECT_FALSE(QFileInfo::exists(stage));
+    EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty());
+}
+
+// An interrupted replacement whose previous version cannot be put back (a folder now
+// stands at the target): the run replaces nothing, keeps the backups and the journal for
+// a later attempt, and leaves its staged files.
+TEST_F(UpdateSequence, WhileAnInterruptedRunCannotBeUndoneNothingIsReplaced)
+{
+    Install("a.dll", "old a");
+    Stage("a.dll", "new a");
+    Stage("b.dll", "new b");
+    const UpdateFolders folders = UpdateFoldersFor(stage, hostProgram);
+    {
+        UpdateWorkFolder killed;
+        killed.Open(host, stage, QString());
+        killed.Preparation().Finish();
+        killed.Journal().SetPlan(PlanFileChanges(folders, {"a.dll"}));
+        ASSERT_TRUE(killed.Journal().RecordApply({killed.Path(), host}));
+        ForceFolders(backup);
+        ASSERT_TRUE(QFile::rename(host + "/a.dll", backup + "/a.dll"));
+    }
+    Install("a.dll/inner", "a folder in the way");
+
+    Run();
+
+    EXPECT_EQ(reporter.results, QStringList{"E:" + T("!!Update abgebrochen")});
+    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(reporter.CountLevel(2), 2) << "the failed restore and the outcome";
+    EXPECT_FALSE(reporter.Texts().contains(T("!!Backupverzeichnis anlegen")));
+    EXPECT_EQ(ReadBytes(backup + "/a.dll"), "old a");
+    EXPECT_FALSE(QFile::exists(host + "/b.dll"));
+    EXPECT_EQ(Files(stage).keys(), (QStringList{"a.dll", "b.dll"}));
+    EXPECT_EQ(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).size(), 1) << "the journal waits";
 }
 
 } // namespace

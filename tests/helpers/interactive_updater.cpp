@@ -2,7 +2,9 @@
 // the same start as the program, but every dialog is written to the file named by
 // QX_DIALOG_LOG (one line each) and answered at once: Yes ("Ja" or its translation) for
 // the cancel question, the only button otherwise. With QX_PRESS_CANCEL=1 the user
-// presses Cancel as the window appears. With QX_WINDOW_TEXTS=<file>, the texts the user
+// presses Cancel (and confirms it) just before the window appears: the start timer is
+// armed only once the window is shown, so the update cannot begin inside the question's
+// modal loop however slowly that opens. With QX_WINDOW_TEXTS=<file>, the texts the user
 // saw are written there at the end: "button: " + each caption of the window's and the
 // dialogs' buttons, "line: " + each progress line. The window is interactive even for
 // root, so tests under root see the dialogs. QX_HELPER_USE_DISPLAY=1 shows the window on
@@ -68,9 +70,9 @@ int main(int argc, char **argv)
 
     TFormQXUpdater form(QCoreApplication::arguments());
     form.State.RunningAsSystemAccount = false;
-    form.show();
     if (qEnvironmentVariable("QX_PRESS_CANCEL") == QStringLiteral("1"))
         form.ButtonPanelClickAbbrechen(nullptr);
+    form.show();
     RecordButtons(form);
     app.exec();
     const QString textsFile = qEnvironmentVariable("QX_WINDOW_TEXTS");

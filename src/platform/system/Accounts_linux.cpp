@@ -6,3 +6,8 @@ bool ProcessRunsAsSystemAccount()
 {
     return geteuid() == 0;
 }
+
+bool ProcessHasAdministratorRights()
+{
+    return geteuid() == 0;
+}

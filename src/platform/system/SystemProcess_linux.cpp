@@ -1,11 +1,8 @@
 #include "platform/system/SystemProcess.h"
 
-#include "platform/system/FileNameCodec.h"
+#include "platform/system/NativeCommand_linux.h"
 #include "platform/system/SystemError.h"
-#include "platform/system/SystemFileSystem.h"
-#include "platform/system/SystemNative_linux.h"
 
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -19,16 +16,6 @@
 extern char **environ;
 
 namespace {
-
-QString ResolveProgram(const QString &program)
-{
-    if (!program.contains(QLatin1Char('/')))
-        return QStandardPaths::findExecutable(program);
-    if (program.startsWith(QLatin1Char('/')))
-        return program;
-    const QString current = SystemCurrentFolder();
-    return current.isEmpty() ? QString() : current + QLatin1Char('/') + program;
-}
 
 // Everything below runs between fork and exec of a process that may have had other
 // threads: only async-signal-safe calls.
@@ -68,34 +55,13 @@ QString ResolveProgram(const QString &program)
 
 bool StartDetachedProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
-    const QString resolved = ResolveProgram(program);
-    QByteArray nativeProgram;
-    if (resolved.isEmpty() || !systemnative::EncodePath(resolved, nativeProgram)) {
-        SetLastSystemError(ENOENT);
-        return false;
-    }
-    QByteArray nativeFolder;
-    if (!workingFolder.isEmpty() && !systemnative::EncodePath(workingFolder, nativeFolder)) {
-        SetLastSystemError(EINVAL);
-        return false;
-    }
-
     // Everything the child needs is prepared before fork.
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.push_back(nativeProgram);
-    for (const QString &argument : arguments) {
-        // An argument may be a path: it goes out byte for byte, as names do.
-        QByteArray bytes;
-        if (!FileNameToBytes(argument, bytes)) {
-            SetLastSystemError(EINVAL);
-            return false;
-        }
-        argumentBytes.push_back(bytes);
+    systemnative::NativeCommand command;
+    int prepareError = 0;
+    if (!command.Prepare(program, arguments, workingFolder, prepareError)) {
+        SetLastSystemError(prepareError);
+        return false;
     }
-    std::vector<char *> argv;
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -117,8 +83,8 @@ bool StartDetachedProgram(const QString &program, const QStringList &arguments, 
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0)
-            RunGrandchild(nativeProgram.constData(), argv.data(),
-                          nativeFolder.isEmpty() ? nullptr : nativeFolder.constData(), report[1]);
+            RunGrandchild(command.program.constData(), command.argv.data(),
+                          command.folder.isEmpty() ? nullptr : command.folder.constData(), report[1]);
         if (grandchild < 0) {
             const int error = errno;
             ssize_t ignored = ::write(report[1], &error, sizeof error);

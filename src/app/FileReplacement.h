@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/UpdateFolders.h"
+#include "app/UpdateJournal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+class IUpdateReporter;
+class StagedFilePreparation;
+
+// Replacing the host's files by the staged ones, keeping every previous version below the
+// backup folder, and undoing it: after a failed copy within the run, and from a journal
+// after a run that was killed.
+
+// False for the files that are never copied: "Zav.hvk" (any letter case) and
+// "qx_update.ini", and only directly in the staging folder.
+bool ShouldCopyStagedFile(const QString &relativePath);
+
+// Copies source over target with up to three attempts for deleting the old target and
+// three for copying, one second apart, with a warning line before each repeat. Raises
+// when the last attempt fails. A folder standing at target fails every attempt and is
+// never copied into (the file would land one level too deep, out of the rollback's
+// reach). A source that is not a regular file (a link, a pipe, a device) fails at once:
+// retrying cannot help, and a pipe would block the reader.
+void CopyFileWithRetry(const QString &source, const QString &target, IUpdateReporter &reporter);
+
+// The planned change of every staged file, in list order: not copied, added (nothing at
+// its target), or replacing what stands at its target now.
+QList<JournalEntry> PlanFileChanges(const UpdateFolders &folders, const QStringList &stagedFiles);
+
+enum class ApplyResult { Applied, RolledBack };
+
+// Makes the planned changes in order. For a replaced file the previous version is
+// renamed into the backup folder (copied where that is impossible), then the prepared
+// copy is renamed into its place: the host's files are mixed only for the time of these
+// renames, and no file is ever half written. Without a prepared copy the staged file is
+// copied with CopyFileWithRetry. The progress position follows the list index.
+// On a failure it reports it ("Fehler beim Kopieren", the error, "Update wird
+// zurückgesetzt"), undoes every change made so far, the failed file's included, in the
+// same order, keeping every backup, and returns RolledBack.
+// preparation may be null; scratchPath (may be empty) is a free name in a private folder
+// on the host's file system for restores.
+ApplyResult ApplyFileChanges(IUpdateReporter &reporter, const UpdateFolders &folders, const QList<JournalEntry> &plan,
+                             const StagedFilePreparation *preparation, const QString &scratchPath);
+
+// Undoes the change of one file, judging from the file system what was done: an added
+// file is deleted; a replaced file gets its previous version back from the backup, which
+// stays, but only when the backup is that very version (a backup never made means the
+// previous version never left its place). changeMade: the caller knows the change was
+// made, so a missing backup is a failure. Returns whether anything changed; raises when
+// the previous version cannot be put back.
+bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath, bool changeMade,
+                    IUpdateReporter &reporter);
+
+// The error line for a previous version that could not be put back at target.
+QString RestoreFailureLine(const QString &target, const std::exception &reason);
+
+// Runs a report on a failure path, where a run log that cannot be written (every progress
+// line then raises) must not stop the repair that follows.
+template <typename Report>
+void ReportSafely(Report report)
+{
+    try {
+        report();
+    } catch (const std::exception &) {
+    }
+}

@@ -1,0 +1,272 @@
+#include "app/UpdateJournal.h"
+
+#include "platform/files/FileEntry.h"
+#include "platform/system/SystemError.h"
+#include "platform/system/SystemFileSystem.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kHeader[] = "QXUpdateJournal 1";
+// A journal is small (one line per staged file); anything far larger is not one of ours.
+constexpr qint64 kMaxJournalSize = 64 * 1024 * 1024;
+
+// Paths are written so that a line holds no blank and no line break, whatever a name
+// holds (names that are not valid UTF-8 included): printable ASCII stays as it is,
+// every other UTF-16 unit and "%" become "%" and four hexadecimal digits.
+QByteArray EncodeText(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit > 0x20 && unit < 0x7F && unit != u'%')
+            out.append(char(unit));
+        else
+            out.append('%').append(QByteArray::number(unit, 16).rightJustified(4, '0'));
+    }
+    return out;
+}
+
+bool DecodeText(QByteArrayView encoded, QString &text)
+{
+    text.clear();
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const char c = encoded[i];
+        if (c != '%') {
+            if (c <= 0x20 || c >= 0x7F)
+                return false;
+            text.append(QLatin1Char(c));
+            continue;
+        }
+        if (i + 4 >= encoded.size())
+            return false;
+        bool ok = false;
+        const uint unit = encoded.sliced(i + 1, 4).toByteArray().toUInt(&ok, 16);
+        if (!ok)
+            return false;
+        text.append(QChar(char16_t(unit)));
+        i += 4;
+    }
+    return true;
+}
+
+const char *OutcomeWord(UpdateOutcome outcome)
+{
+    switch (outcome) {
+    case UpdateOutcome::Done:
+        return "done";
+    case UpdateOutcome::FinishedWithErrors:
+        return "errors";
+    case UpdateOutcome::Cancelled:
+        break;
+    }
+    return "cancelled";
+}
+
+bool ParseOutcome(QByteArrayView word, UpdateOutcome &outcome)
+{
+    for (UpdateOutcome candidate : {UpdateOutcome::Done, UpdateOutcome::FinishedWithErrors, UpdateOutcome::Cancelled}) {
+        if (word == OutcomeWord(candidate)) {
+            outcome = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+char KindLetter(FileChangeKind kind)
+{
+    switch (kind) {
+    case FileChangeKind::Added:
+        return 'A';
+    case FileChangeKind::Replaced:
+        return 'R';
+    case FileChangeKind::NotCopied:
+        break;
+    }
+    return 'N';
+}
+
+bool ParseKind(QByteArrayView letter, FileChangeKind &kind)
+{
+    if (letter == "A")
+        kind = FileChangeKind::Added;
+    else if (letter == "R")
+        kind = FileChangeKind::Replaced;
+    else if (letter == "N")
+        kind = FileChangeKind::NotCopied;
+    else
+        return false;
+    return true;
+}
+
+// A relative path the journal may name: it stays below the folder it is joined to. "/"
+// is the only separator; "\" is an ordinary character of a name.
+bool IsSafeRelativePath(const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return std::none_of(parts.begin(), parts.end(), [](const QString &part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
+}
+
+bool ParseNumber(QByteArrayView text, qint64 &number)
+{
+    bool ok = false;
+    number = text.toByteArray().toLongLong(&ok);
+    return ok;
+}
+
+// "file <kind> <previous size> <previous time> <staged size> <staged time> <path>"
+bool ParseEntry(const QList<QByteArrayView> &fields, JournalEntry &entry)
+{
+    return fields.size() == 7 && ParseKind(fields[1], entry.kind) && ParseNumber(fields[2], entry.previous.size)
+        && ParseNumber(fields[3], entry.previous.lastWriteMs) && ParseNumber(fields[4], entry.staged.size)
+        && ParseNumber(fields[5], entry.staged.lastWriteMs) && DecodeText(fields[6], entry.relative)
+        && IsSafeRelativePath(entry.relative);
+}
+
+QList<QByteArrayView> SplitFields(QByteArrayView line)
+{
+    QList<QByteArrayView> fields;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ') {
+            fields.append(line.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+bool ParseJournal(const QByteArray &bytes, UpdateJournal::Contents &contents)
+{
+    contents = UpdateJournal::Contents();
+    QList<JournalEntry> pending;
+    qsizetype start = 0;
+    bool headerSeen = false;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            break; // a last line without its line break was cut short: ignored
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        start = end + 1;
+        if (!headerSeen) {
+            if (line != kHeader)
+                return false;
+            headerSeen = true;
+            continue;
+        }
+        const QList<QByteArrayView> fields = SplitFields(line);
+        const QByteArrayView record = fields.first();
+        if (record == "staging" && fields.size() == 2) {
+            if (!DecodeText(fields[1], contents.stagingFolder))
+                break;
+        } else if (record == "program" && fields.size() == 2) {
+            if (!DecodeText(fields[1], contents.programName))
+                break;
+        } else if (record == "file") {
+            JournalEntry entry;
+            if (!ParseEntry(fields, entry))
+                break;
+            pending.append(entry);
+        } else if (record == "apply" && fields.size() == 1) {
+            contents.entries += pending;
+            pending.clear();
+            contents.phase = UpdateJournal::Phase::Applying;
+        } else if (record == "outcome" && fields.size() == 2) {
+            if (!ParseOutcome(fields[1], contents.outcome))
+                break;
+            contents.entries += pending;
+            pending.clear();
+            contents.phase = UpdateJournal::Phase::CleaningUp;
+        } else {
+            break; // damaged from here on: what was read before still counts
+        }
+    }
+    return headerSeen;
+}
+
+} // namespace
+
+FileIdentity IdentityOf(const FileEntry &entry)
+{
+    FileIdentity identity;
+    if (entry.IsRealFile()) {
+        identity.size = entry.size;
+        identity.lastWriteMs = entry.lastWrite.toMSecsSinceEpoch();
+    }
+    return identity;
+}
+
+bool UpdateJournal::Create(const QString &path, const QString &stagingFolder, const QString &programName)
+{
+    m_phase = Phase::Preparing;
+    m_planWritten = false;
+    if (!m_file.Open(path, SystemFile::Mode::CreateNew, nullptr, SystemFile::Locking::ByAccess, 0600))
+        return false;
+    QByteArray text = QByteArray(kHeader) + '\n';
+    text += "staging " + EncodeText(stagingFolder) + '\n';
+    text += "program " + EncodeText(programName) + '\n';
+    if (Append(text, false))
+        return true;
+    m_file.Close();
+    return false;
+}
+
+QByteArray UpdateJournal::PlanText()
+{
+    QByteArray text;
+    if (m_planWritten)
+        return text;
+    for (const JournalEntry &entry : std::as_const(m_plan)) {
+        text += "file ";
+        text += KindLetter(entry.kind);
+        text += ' ' + QByteArray::number(entry.previous.size) + ' ' + QByteArray::number(entry.previous.lastWriteMs);
+        text += ' ' + QByteArray::number(entry.staged.size) + ' ' + QByteArray::number(entry.staged.lastWriteMs);
+        text += ' ' + EncodeText(entry.relative) + '\n';
+    }
+    m_planWritten = true;
+    return text;
+}
+
+bool UpdateJournal::RecordApply(const QStringList &foldersToSync)
+{
+    const QByteArray text = PlanText() + "apply\n";
+    bool durable = Append(text, true);
+    m_phase = Phase::Applying;
+    // The journal's own name and its folder's name must survive too, or a crash could
+    // leave the changes without the journal that undoes them.
+    for (const QString &folder : foldersToSync)
+        durable = SystemSyncFolder(folder) && durable;
+    return durable;
+}
+
+bool UpdateJournal::RecordOutcome(UpdateOutcome outcome)
+{
+    const QByteArray text = PlanText() + "outcome " + OutcomeWord(outcome) + '\n';
+    m_phase = Phase::CleaningUp;
+    return Append(text, true);
+}
+
+bool UpdateJournal::Append(const QByteArray &text, bool makeDurable)
+{
+    if (!m_file.IsOpen() || !m_file.SeekToEnd() || !m_file.Write(text))
+        return false;
+    return !makeDurable || m_file.Sync();
+}
+
+UpdateJournal::ReadResult UpdateJournal::Read(const QString &path, Contents &contents, SystemFile &holder)
+{
+    int error = 0;
+    if (!holder.Open(path, SystemFile::Mode::ReadWrite, &error))
+        return error == SystemErrorCode::SharingViolation ? ReadResult::InUse : ReadResult::Unreadable;
+    QByteArray bytes;
+    if (holder.Size() > kMaxJournalSize || !holder.ReadAll(bytes))
+        return ReadResult::Unreadable;
+    return ParseJournal(bytes, contents) ? ReadResult::Read : ReadResult::Unreadable;
+}

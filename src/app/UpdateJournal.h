@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/UpdateOutcome.h"
+#include "platform/system/SystemFile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// What a run does to one staged file.
+enum class FileChangeKind {
+    NotCopied, // never copied (the job file, the configuration document)
+    Added,     // no previous version: undone by deleting the new file
+    Replaced,  // the previous version is kept below the backup folder: undone from there
+};
+
+// Tells a file again by its size and last-write time. A journal notes them so that a
+// later run acts only on the very file the interrupted run left behind (a backup it
+// made, a staged file it was about to delete), never on another that took the name.
+struct FileIdentity {
+    qint64 size = -1;       // -1: no regular file (missing, a link, a pipe)
+    qint64 lastWriteMs = 0; // milliseconds since 1970, UTC
+
+    bool IsRegularFile() const { return size >= 0; }
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+struct FileEntry;
+// The identity of what an entry query found: a regular file reached without a link has
+// one, anything else has none.
+FileIdentity IdentityOf(const FileEntry &entry);
+
+struct JournalEntry {
+    QString relative; // the same below the staging, host and backup folders
+    FileChangeKind kind = FileChangeKind::NotCopied;
+    FileIdentity previous; // Replaced: the version that goes to the backup folder
+    FileIdentity staged;   // the staged file as the journal was written
+};
+
+// The journal of one update run, kept in the run's private folder in the host folder. It
+// says what the run is about to do, so that a run killed at any moment can be undone or
+// completed by a later run from the journal and the file system alone.
+//
+// The journal is a series of lines, each record written before the step it announces:
+//   the header         the staging folder and the updater's own program file in it
+//   file lines, apply  the planned change of every staged file; written and made durable
+//                      before the first host file changes
+//   outcome            the outcome is decided; from here on the staged files are deleted
+// A line cut short by a kill is ignored, and so is a file list without its closing record.
+// The run keeps its journal open and locked, so another run can tell it is alive.
+class UpdateJournal
+{
+public:
+    enum class Phase {
+        Preparing,  // no host file has changed yet
+        Applying,   // host files may have changed: undo them from the backups
+        CleaningUp, // the outcome was decided: finish deleting the staged files
+    };
+
+    struct Contents {
+        Phase phase = Phase::Preparing;
+        QString stagingFolder;
+        QString programName; // the updater's program file relative to the staging folder, or empty
+        QList<JournalEntry> entries;
+        UpdateOutcome outcome = UpdateOutcome::Cancelled; // for CleaningUp
+    };
+
+    // Creates the journal at path (exclusively, never through an existing name) with its
+    // header. False when it cannot be written.
+    bool Create(const QString &path, const QString &stagingFolder, const QString &programName);
+    bool IsOpen() const { return m_file.IsOpen(); }
+    Phase CurrentPhase() const { return m_phase; }
+
+    // The planned change of every staged file; written with the next record.
+    void SetPlan(const QList<JournalEntry> &entries) { m_plan = entries; }
+    // Records the plan with the mark that the apply begins, and makes the journal durable
+    // together with the entries of foldersToSync (the journal's folder and the folder
+    // holding it). False when that failed.
+    bool RecordApply(const QStringList &foldersToSync);
+    // Records the decided outcome (with the plan, when no apply was recorded).
+    bool RecordOutcome(UpdateOutcome outcome);
+    void Close() { m_file.Close(); }
+
+    enum class ReadResult {
+        Read,      // contents filled
+        InUse,     // a running update holds it
+        Unreadable // missing, no journal, or not readable
+    };
+    // Reads the journal at path. holder keeps it open and locked afterwards, so that no
+    // other run acts on it while the caller does.
+    static ReadResult Read(const QString &path, Contents &contents, SystemFile &holder);
+
+private:
+    bool Append(const QByteArray &text, bool makeDurable);
+    QByteArray PlanText();
+
+    SystemFile m_file;
+    QList<JournalEntry> m_plan;
+    Phase m_phase = Phase::Preparing;
+    bool m_planWritten = false;
+};

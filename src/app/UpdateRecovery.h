@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/UpdateFolders.h"
+#include "app/UpdateOutcome.h"
+
+#include <QString>
+#include <optional>
+
+class IUpdateReporter;
+
+struct RecoveryResult {
+    // False when an interrupted run could not be undone completely: its journal and the
+    // backups it needs stay for the next run, and this run must not touch the host's files.
+    bool complete = true;
+    // Set when the clean-up of an interrupted run of this very staging folder was
+    // finished: the outcome that run had decided.
+    std::optional<UpdateOutcome> outcomeOfThisJob;
+};
+
+// Brings the host folder to a consistent state after earlier runs that were killed, from
+// their journals and the file system alone. Every private folder of an earlier run in the
+// host folder (ownWorkFolder excepted, and any a living run holds) is taken up:
+//   - a run killed before it changed a host file: its prepared files are removed;
+//   - a run killed while it replaced files: every file it touched gets its previous
+//     version back from the backup folder, where the backups stay (the interrupted update
+//     never reached its configuration refresh and installers, and whoever runs it again
+//     gets it whole, with backups of the right versions);
+//   - a run killed after its outcome was decided: its clean-up is completed, deleting the
+//     staged files it left that are still the very files it had staged.
+// What it does is reported as progress lines.
+RecoveryResult RecoverInterruptedUpdates(const UpdateFolders &folders, const QString &ownWorkFolder,
+                                         IUpdateReporter &reporter);

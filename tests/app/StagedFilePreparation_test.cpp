@@ -1,0 +1,69 @@
+#include "app/StagedFilePreparation.h"
+
+#include "app/UpdateTestFixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace testsupport;
+
+namespace {
+
+class StagedFilePreparationTest : public UpdateFolderFixture
+{
+protected:
+    QString prepared = root.File("private/files");
+
+    void StageSome()
+    {
+        Stage("a.dll", "new a");
+        Stage("sub/b.dll", QByteArray(300'000, 'b'));
+        Stage("qx_update.ini", "[COMMON]");
+        ASSERT_TRUE(QFile::link(stage + "/a.dll", stage + "/link.dll"));
+    }
+};
+
+TEST_F(StagedFilePreparationTest, CopiesWhatTheUpdateCopiesAndLeavesTheStagedFilesInPlace)
+{
+    StageSome();
+    const auto staged = Files(stage);
+    StagedFilePreparation preparation;
+    preparation.Start(stage, prepared);
+    preparation.Finish();
+
+    EXPECT_EQ(Files(stage), staged);
+    EXPECT_EQ(ReadBytes(preparation.PreparedFile("a.dll")), "new a");
+    EXPECT_EQ(ReadBytes(preparation.PreparedFile("sub/b.dll")), staged.value("sub/b.dll"));
+    // Never copied, and refused by the copy step: left to it.
+    EXPECT_TRUE(preparation.PreparedFile("qx_update.ini").isEmpty());
+    EXPECT_TRUE(preparation.PreparedFile("link.dll").isEmpty());
+    EXPECT_EQ(Files(prepared).keys(), (QStringList{"a.dll", "sub/b.dll"}));
+
+    preparation.Discard();
+    EXPECT_FALSE(QFileInfo::exists(prepared));
+    EXPECT_TRUE(preparation.PreparedFile("a.dll").isEmpty());
+}
+
+TEST_F(StagedFilePreparationTest, AFileSystemThatCannotTakeACopyGetsNoneOfThem)
+{
+    StageSome();
+    // Files may not grow beyond 100 kB: the copy of sub/b.dll fails half way, as on a
+    // full disk.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 100'000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    StagedFilePreparation preparation;
+    preparation.Start(stage, prepared);
+    preparation.Finish();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(preparation.PreparedFile("a.dll").isEmpty());
+    EXPECT_TRUE(preparation.PreparedFile("sub/b.dll").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(prepared));
+}
+
+} // namespace

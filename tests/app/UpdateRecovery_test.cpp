@@ -1,0 +1,193 @@
+// Recovery after a run that died, from states made with the updater's own steps and cut
+// at the moments a kill can leave behind.
+#include "app/UpdateRecovery.h"
+
+#include "app/FileReplacement.h"
+#include "app/RecordingReporter.h"
+#include "app/UpdateTestFixture.h"
+#include "app/UpdateWorkFolder.h"
+#include "platform/files/FileServices.h"
+#include "platform/files/PrivateFolder.h"
+#include "platform/system/SystemFileSystem.h"
+#include "text/translation/Translation.h"
+
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+namespace {
+
+QString T(const char *text)
+{
+    return TranslateText(text);
+}
+
+class UpdateRecovery : public UpdateFolderFixture
+{
+protected:
+    RecordingReporter reporter;
+    UpdateFolders folders;
+
+    void SetUp() override
+    {
+        UpdateFolderFixture::SetUp();
+        folders = UpdateFoldersFor(stage, hostProgram);
+    }
+
+    QStringList WorkFolders() const { return FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()); }
+
+    // A run that announced the replacement of files and then died: cut(plan) brings the
+    // host folder to the state the kill left.
+    void DieWhileReplacing(const QStringList &files, const std::function<void(const QList<JournalEntry> &)> &cut)
+    {
+        UpdateWorkFolder work;
+        work.Open(host, stage, QString());
+        ASSERT_TRUE(work.IsValid());
+        work.Preparation().Finish();
+        const QList<JournalEntry> plan = PlanFileChanges(folders, files);
+        work.Journal().SetPlan(plan);
+        ASSERT_TRUE(work.Journal().RecordApply({work.Path(), host}));
+        ForceFolders(backup);
+        cut(plan);
+        // The object goes as a killed process would: its journal stays behind.
+    }
+
+    void Apply(const QList<JournalEntry> &plan)
+    {
+        RecordingReporter quiet;
+        ASSERT_EQ(ApplyFileChanges(quiet, folders, plan, nullptr, QString()), ApplyResult::Applied);
+    }
+};
+
+TEST_F(UpdateRecovery, AnInterruptedReplacementIsUndoneWhereverTheKillCameAndTheBackupsStay)
+{
+    const QStringList files = {"a.dll", "b.dll", "c.dll", "sub/d.dll", "qx_update.ini"};
+    const struct {
+        const char *name;
+        std::function<void(const QList<JournalEntry> &)> cut;
+        QStringList backedUp; // previous versions that had reached the backup folder
+    } cases[] = {
+        {"before the first file", [](const QList<JournalEntry> &) {}, {}},
+        {"a's previous version has its second name in the backup folder",
+         [this](const QList<JournalEntry> &) {
+             ASSERT_TRUE(SystemLinkFile(host + "/a.dll", backup + "/a.dll"));
+         },
+         {"a.dll"}},
+        {"a's previous version moved to the backup folder, no file at the target",
+         [this](const QList<JournalEntry> &) {
+             ASSERT_TRUE(QFile::rename(host + "/a.dll", backup + "/a.dll"));
+         },
+         {"a.dll"}},
+        {"a replaced", [this](const QList<JournalEntry> &plan) { Apply(plan.mid(0, 1)); }, {"a.dll"}},
+        {"a replaced, b half copied after its backup",
+         [this](const QList<JournalEntry> &plan) {
+             Apply(plan.mid(0, 1));
+             ASSERT_TRUE(QFile::rename(host + "/b.dll", backup + "/b.dll"));
+             WriteBytes(host + "/b.dll", "ne");
+         },
+         {"a.dll", "b.dll"}},
+        {"a replaced, b's backup copy cut short",
+         [this](const QList<JournalEntry> &plan) {
+             Apply(plan.mid(0, 1));
+             WriteBytes(backup + "/b.dll", "ol");
+         },
+         {"a.dll"}},
+        {"a and b replaced, the added c half written",
+         [this](const QList<JournalEntry> &plan) {
+             Apply(plan.mid(0, 2));
+             WriteBytes(host + "/c.dll", "ne");
+         },
+         {"a.dll", "b.dll"}},
+        {"every file replaced", [this](const QList<JournalEntry> &plan) { Apply(plan); }, {"a.dll", "b.dll"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(host).removeRecursively();
+        QDir(stage).removeRecursively();
+        SetUp();
+        reporter = RecordingReporter();
+        Install("a.dll", "old a");
+        Install("b.dll", "old b");
+        Install("keep.txt", "untouched");
+        Stage("a.dll", "new a");
+        Stage("b.dll", "new b");
+        Stage("c.dll", "new c");
+        Stage("sub/d.dll", "new d");
+        Stage("qx_update.ini", "[COMMON]");
+        const auto before = Files(host);
+        DieWhileReplacing(files, c.cut);
+        ASSERT_EQ(WorkFolders().size(), 1);
+
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), reporter);
+
+        EXPECT_TRUE(result.complete);
+        EXPECT_FALSE(result.outcomeOfThisJob.has_value());
+        EXPECT_EQ(Files(host, {"backup/"}), before);
+        // Every backup that was made completely stays; a copy cut short stays as the junk
+        // it is until the next run empties the folder.
+        for (const QString &name : c.backedUp)
+            EXPECT_EQ(ReadBytes(backup + '/' + name), before.value(name)) << name.toStdString();
+        EXPECT_TRUE(WorkFolders().isEmpty());
+        ASSERT_GE(reporter.lines.size(), 2);
+        EXPECT_EQ(reporter.lines.first().text, T("!!Unterbrochenes Update wird zurückgesetzt"));
+        EXPECT_EQ(reporter.lines.first().level, 1);
+        EXPECT_TRUE(reporter.lines.last().text.endsWith(T("!!%d Dateien wiederhergestellt").mid(2)));
+    }
+}
+
+TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
+{
+    Install("a.dll", "new a");
+    Stage("a.dll", "new a");
+    Stage("b.dll", "new b");
+    Stage("c.dll", "new c");
+    Stage("qx_update.ini", "[COMMON]");
+    {
+        UpdateWorkFolder work;
+        work.Open(host, stage, QString());
+        work.Journal().SetPlan(PlanFileChanges(folders, {"a.dll", "b.dll", "c.dll", "qx_update.ini"}));
+        ASSERT_TRUE(work.Journal().RecordOutcome(UpdateOutcome::FinishedWithErrors));
+    }
+    // The clean-up had deleted a.dll when it died; b.dll was staged anew since.
+    QFile::remove(stage + "/a.dll");
+    Stage("b.dll", "b of a newer update");
+
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), reporter);
+
+    EXPECT_EQ(Files(stage), (QMap<QString, QByteArray>{{"b.dll", "b of a newer update"}}));
+    ASSERT_TRUE(result.outcomeOfThisJob.has_value());
+    EXPECT_EQ(*result.outcomeOfThisJob, UpdateOutcome::FinishedWithErrors);
+    EXPECT_EQ(reporter.Texts(), (QStringList{T("!!Unterbrochenes Update: Aufräumen wird abgeschlossen"),
+                                             T("!!%d Dateien gelöscht").replace("%d", "2")}));
+    EXPECT_TRUE(WorkFolders().isEmpty());
+    EXPECT_EQ(Installed("a.dll"), "new a") << "the host's files are left as they are";
+}
+
+TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
+{
+    // A living run (this object holds its journal), a folder anyone may enter, a link, a
+    // plain file: none of them is touched. A run that died before its journal existed
+    // leaves only prepared files, which go without a word.
+    UpdateWorkFolder living;
+    living.Open(host, stage, QString());
+    QDir().mkpath(host + "/.qx_update-open");
+    chmod(QFile::encodeName(host + "/.qx_update-open").constData(), 0755);
+    WriteBytes(host + "/.qx_update-open/journal", "QXUpdateJournal 1\nstaging /\nprogram x\nfile N -1 0 1 1 etc\noutcome done\n");
+    QDir().mkpath(root.File("elsewhere"));
+    ASSERT_TRUE(QFile::link(root.File("elsewhere"), host + "/.qx_update-link"));
+    WriteBytes(host + "/.qx_update-file", "a file");
+    const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
+    WriteBytes(dead + "/files/a.dll", "prepared");
+    const QString own = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
+
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, own, reporter);
+
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(reporter.lines.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    for (const QString &kept : {living.Path(), own, host + "/.qx_update-open/journal", host + "/.qx_update-link",
+                                host + "/.qx_update-file"})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+}
+
+} // namespace
