@@ -1,8 +1,12 @@
 # Installation and the Debian package.
 #
-#   <prefix>/lib/qxupdater/   qxupdater, lang_*.DLL, QXServiceControl.exe: the updater and
+#   <prefix>/libexec/qxupdater/
+#                             qxupdater, lang_*.DLL, QXServiceControl.exe: the updater and
 #                             what travels with it; the plugin manager looks for the
-#                             plugins in the program's own folder, so they sit beside it
+#                             plugins in the program's own folder, so they sit beside it.
+#                             Not below lib/: the plugins are no libraries of the
+#                             linker's search path, and there the package tools would
+#                             add a useless ldconfig run to the package's scripts
 #   <prefix>/bin/             qxconfig, and qxupdater as a link to the program above
 #   <prefix>/share/man/man1/  qxupdater.1.gz, qxconfig.1.gz
 #   <prefix>/share/doc/qxupdater/
@@ -11,7 +15,7 @@
 # Installed programs carry no RPATH: every library they need is a system library.
 include(GNUInstallDirs)
 
-set(QX_PROGRAM_DIR lib/qxupdater)
+set(QX_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/qxupdater)
 set(QX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/qxupdater)
 
 foreach(shipped qxupdater QXServiceControl lang_de lang_en)
