@@ -76,8 +76,12 @@ void EndRun(UpdateState &state, IUpdateReporter &reporter, const QString &stagin
     }
 
     CleanStagingFolder(stagingFolder, stagedFiles);
-    work.Remove();
+    // The private folder goes after the service restart: a run killed before the service
+    // runs again leaves the journal that tells the next run to start it.
     RestartServiceAfterUpdate(state, reporter);
+    if (state.ServiceStopped)
+        work.Journal().RecordServiceRestarted();
+    work.Remove();
 
     if (state.RunningAsSystemAccount)
         reporter.CloseUpdater();

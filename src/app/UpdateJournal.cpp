@@ -178,6 +178,10 @@ bool ParseJournal(const QByteArray &bytes, UpdateJournal::Contents &contents)
             contents.entries += pending;
             pending.clear();
             contents.phase = UpdateJournal::Phase::Applying;
+        } else if (record == "service" && fields.size() == 2 && fields[1] == "stopped") {
+            contents.serviceStopped = true;
+        } else if (record == "service" && fields.size() == 2 && fields[1] == "restarted") {
+            contents.serviceStopped = false;
         } else if (record == "outcome" && fields.size() == 2) {
             if (!ParseOutcome(fields[1], contents.outcome))
                 break;
@@ -207,6 +211,7 @@ bool UpdateJournal::Create(const QString &path, const QString &stagingFolder, co
 {
     m_phase = Phase::Preparing;
     m_planWritten = false;
+    m_serviceStopped = false;
     if (!m_file.Open(path, SystemFile::Mode::CreateNew, nullptr, SystemFile::Locking::ByAccess, 0600))
         return false;
     QByteArray text = QByteArray(kHeader) + '\n';
@@ -251,6 +256,19 @@ bool UpdateJournal::RecordOutcome(UpdateOutcome outcome)
     const QByteArray text = PlanText() + "outcome " + OutcomeWord(outcome) + '\n';
     m_phase = Phase::CleaningUp;
     return Append(text, true);
+}
+
+bool UpdateJournal::RecordServiceStopped()
+{
+    // Durable before the stop: a stopped service must never be left without its note.
+    m_serviceStopped = true;
+    return Append("service stopped\n", true);
+}
+
+bool UpdateJournal::RecordServiceRestarted()
+{
+    m_serviceStopped = false;
+    return Append("service restarted\n", false);
 }
 
 bool UpdateJournal::Append(const QByteArray &text, bool makeDurable)

@@ -47,6 +47,8 @@ struct JournalEntry {
 //   file lines, apply  the planned change of every staged file; written and made durable
 //                      before the first host file changes
 //   outcome            the outcome is decided; from here on the staged files are deleted
+//   service stopped    the run is about to stop the host's service (before the stop)
+//   service restarted  the run has started it again
 // A line cut short by a kill is ignored, and so is a file list without its closing record.
 // The run keeps its journal open and locked, so another run can tell it is alive.
 class UpdateJournal
@@ -64,6 +66,7 @@ public:
         QString programName; // the updater's program file relative to the staging folder, or empty
         QList<JournalEntry> entries;
         UpdateOutcome outcome = UpdateOutcome::Cancelled; // for CleaningUp
+        bool serviceStopped = false; // the run stopped the host's service and did not start it again
     };
 
     // Creates the journal at path (exclusively, never through an existing name) with its
@@ -80,6 +83,11 @@ public:
     bool RecordApply(const QStringList &foldersToSync);
     // Records the decided outcome (with the plan, when no apply was recorded).
     bool RecordOutcome(UpdateOutcome outcome);
+    // Records that the run is about to stop the host's service, and that it started it
+    // again: a later run that finds the first without the second starts the service.
+    bool RecordServiceStopped();
+    bool RecordServiceRestarted();
+    bool ServiceLeftStopped() const { return m_serviceStopped; }
     void Close() { m_file.Close(); }
 
     enum class ReadResult {
@@ -99,4 +107,5 @@ private:
     QList<JournalEntry> m_plan;
     Phase m_phase = Phase::Preparing;
     bool m_planWritten = false;
+    bool m_serviceStopped = false;
 };

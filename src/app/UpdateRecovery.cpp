@@ -105,6 +105,10 @@ RecoveryResult RecoverInterruptedUpdates(const UpdateFolders &folders, const QSt
                 result.outcomeOfThisJob = journal.outcome;
             break;
         }
+        // Only once the host folder is consistent again: a run whose undo could not be
+        // completed keeps its note for the run that completes it.
+        if (journal.serviceStopped)
+            result.serviceToRestart = true;
         RemovePrivateFolder(folder);
     }
     return result;

@@ -15,6 +15,9 @@ struct RecoveryResult {
     // Set when the clean-up of an interrupted run of this very staging folder was
     // finished: the outcome that run had decided.
     std::optional<UpdateOutcome> outcomeOfThisJob;
+    // Set when an interrupted run that was taken up had stopped the host's service and
+    // not started it again: this run starts it at its end.
+    bool serviceToRestart = false;
 };
 
 // Brings the host folder to a consistent state after earlier runs that were killed, from

@@ -14,6 +14,8 @@
 #include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // Waits for the prepared copies, announces the changes in the journal, and makes them.
@@ -70,13 +72,21 @@ void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QStr
     UpdateWorkFolder work;
     work.Open(folders.Host, folders.Staging, OwnProgramNameIn(folders.Staging));
 
-    StopServiceBeforeUpdate(state, reporter);
+    {
+        // Noted in the journal before the stop; the note lives as long as this run's folder.
+        state.ServiceStopping = [&work] { work.Journal().RecordServiceStopped(); };
+        const auto forget = qScopeGuard([&state] { state.ServiceStopping = nullptr; });
+        StopServiceBeforeUpdate(state, reporter);
+    }
     reporter.AddProgressLine(TranslateText("!!Warte auf Programmende..."), plNormal);
     const WaitCursor cursor(Qt::WaitCursor);
     TIntList hostProcesses;
     WaitForHostExit(state, reporter, hostProcesses);
 
     const RecoveryResult recovery = RecoverInterruptedUpdates(folders, work.Path(), reporter);
+    // A service that a killed run stopped comes back at the end of this one.
+    if (recovery.serviceToRestart)
+        state.ServiceStopped = true;
     if (!recovery.complete) {
         FinishUpdate(state, reporter, folders.Staging, QStringList(), FileStepResult::NotReplaced, work);
         return;

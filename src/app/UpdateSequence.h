@@ -45,7 +45,10 @@ struct UpdateState;
 //  8. A failure raised by the configuration refresh or the installers is the error
 //     outcome; the host restart, the clean-up and the service restart still run.
 //  9. The clean-up deletes the job file and then the updater's own program file last, so
-//     the job can run again until the very end, and the private folder after them.
+//     the job can run again until the very end, and the private folder after the service
+//     restart.
+// 10. The journal notes a service stop before it happens: a service that a killed run
+//     stopped is started at the end of the run that takes up its journal.
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder);
 void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter);
 

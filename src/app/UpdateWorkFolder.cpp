@@ -6,7 +6,9 @@
 UpdateWorkFolder::~UpdateWorkFolder()
 {
     m_preparation.Discard();
-    if (m_journal.CurrentPhase() == UpdateJournal::Phase::Preparing)
+    // A run that ends here without its completion (an exception) and had stopped the
+    // service leaves its journal too: the next run starts the service again.
+    if (m_journal.CurrentPhase() == UpdateJournal::Phase::Preparing && !m_journal.ServiceLeftStopped())
         Remove();
 }
 

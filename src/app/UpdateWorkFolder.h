@@ -20,7 +20,7 @@ public:
 
     UpdateWorkFolder() = default;
     // Stops the preparation. Removes the folder too, unless its journal says that a later
-    // run has something to undo or to finish.
+    // run has something to undo or to finish (also a service to start again).
     ~UpdateWorkFolder();
     UpdateWorkFolder(const UpdateWorkFolder &) = delete;
     UpdateWorkFolder &operator=(const UpdateWorkFolder &) = delete;

@@ -32,6 +32,8 @@ void StopRunningService(UpdateState &state, IUpdateReporter &reporter, THVStartE
     if (!IsServiceRunning(HostServiceName()) || program != state.HostProgram)
         return;
     state.ServiceStopped = true;
+    if (state.ServiceStopping)
+        state.ServiceStopping();
     reporter.AddProgressLine(FormatText(QStringLiteral("Stop service (%s)"), {launcher.AppPathAndName()}), plNormal);
     launcher.Start();
     WaitForServiceState(false, kStopPollPauseMs, launcher, reporter, QStringLiteral("Service stopped now"));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class THVStartExtPrg;
 
@@ -23,6 +24,9 @@ struct UpdateState {
     bool InstallerRunning = false;
     bool InstallerSucceeded = true;
     bool ServiceStopped = false;
+    // Called right before the service is stopped, so that the run can note it where a
+    // later run finds it should this one be killed before it starts the service again.
+    std::function<void()> ServiceStopping;
     bool RunningAsSystemAccount = false;
 
     // The process exit code: 1 from the start of the update sequence, 0 only on success.

@@ -64,6 +64,37 @@ TEST_F(EndToEndService, StopsTheHostsServiceBeforeTheUpdateAndRestartsItAtTheEnd
     EXPECT_EQ(log.mid(restart), (QStringList{"Start service", tool + " -START", "Service restarted now", "Close", "", ""}));
 }
 
+TEST_F(EndToEndService, AServiceThatAKilledRunStoppedIsStartedByTheNextRun)
+{
+    Install("lib/catalog.so", "version 1");
+    Stage("lib/catalog.so", "version 2");
+    WriteJob(hostProgram, 1);
+    manager->SetRunning(hostProgram);
+
+    // Killed as soon as the service is down, long before it would be started again.
+    QProcess killed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    killed.setProcessEnvironment(environment);
+    killed.setStandardOutputFile(QProcess::nullDevice());
+    killed.start(updater, {});
+    ASSERT_TRUE(killed.waitForStarted());
+    while (killed.state() == QProcess::Running && manager->ActiveState() != "inactive")
+        killed.waitForFinished(1);
+    ASSERT_EQ(killed.state(), QProcess::Running) << "the run ended before the kill";
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_EQ(manager->ActiveState(), "inactive");
+
+    ASSERT_EQ(RunUpdater(), 0);
+
+    EXPECT_EQ(Installed("lib/catalog.so"), "version 2");
+    EXPECT_EQ(manager->ActiveState(), "active");
+    EXPECT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}));
+    const QStringList log = Log();
+    EXPECT_EQ(log.mid(log.indexOf("Start service")), (QStringList{"Start service", tool + " -START", "Service restarted now", "Close", "", ""}));
+}
+
 TEST_F(EndToEndService, AFailedUpdateStillRestartsTheService)
 {
     Install("a.dll", "old a");

@@ -111,6 +111,52 @@ TEST(UpdateJournal, TellsHowFarTheRunGotAndIgnoresWhatAKillCutShort)
     }
 }
 
+TEST(UpdateJournal, NotesAServiceStopUntilTheServiceRunsAgain)
+{
+    const QByteArray header = "QXUpdateJournal 1\nstaging /s\nprogram qxupdater\n";
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool serviceStopped;
+    } cases[] = {
+        {"no service record", header + "apply\n", false},
+        {"stopped", header + "service stopped\n", true},
+        {"stop note cut short", header + "service stop", false},
+        {"stopped, then outcome", header + "service stopped\napply\noutcome done\n", true},
+        {"stopped and restarted", header + "service stopped\napply\noutcome done\nservice restarted\n", false},
+        {"restart note cut short", header + "service stopped\noutcome done\nservice resta", true},
+        {"another word", header + "service paused\n", false},
+    };
+    const TempFolder folder;
+    for (const auto &c : cases) {
+        const QString path = folder.File("journal");
+        WriteBytes(path, c.text);
+        SystemFile held;
+        UpdateJournal::Contents contents;
+        ASSERT_EQ(UpdateJournal::Read(path, contents, held), UpdateJournal::ReadResult::Read) << c.name;
+        EXPECT_EQ(contents.serviceStopped, c.serviceStopped) << c.name;
+    }
+
+    // The records as a run writes them.
+    for (const bool restarted : {false, true}) {
+        const QString path = folder.File(restarted ? "restarted" : "stopped");
+        UpdateJournal journal;
+        ASSERT_TRUE(journal.Create(path, "/s", QString()));
+        ASSERT_TRUE(journal.RecordServiceStopped());
+        ASSERT_TRUE(journal.RecordOutcome(UpdateOutcome::Done));
+        if (restarted) {
+            ASSERT_TRUE(journal.RecordServiceRestarted());
+        }
+        EXPECT_EQ(journal.ServiceLeftStopped(), !restarted);
+        journal.Close();
+        SystemFile held;
+        UpdateJournal::Contents contents;
+        ASSERT_EQ(UpdateJournal::Read(path, contents, held), UpdateJournal::ReadResult::Read);
+        EXPECT_EQ(contents.serviceStopped, !restarted);
+        EXPECT_EQ(contents.phase, UpdateJournal::Phase::CleaningUp);
+    }
+}
+
 TEST(UpdateJournal, IsNeverCreatedThroughAnExistingNameOrLink)
 {
     const TempFolder folder;

@@ -163,6 +163,37 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     EXPECT_EQ(Installed("a.dll"), "new a") << "the host's files are left as they are";
 }
 
+TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
+{
+    const QByteArray header = "QXUpdateJournal 1\nstaging " + QFile::encodeName(stage) + "\nprogram qxupdater\n";
+    const struct {
+        const char *name;
+        QByteArray journal;
+        bool serviceToRestart;
+    } cases[] = {
+        {"killed while waiting", header + "service stopped\n", true},
+        {"killed in the clean-up", header + "service stopped\noutcome done\n", true},
+        {"killed after the restart", header + "service stopped\noutcome done\nservice restarted\n", false},
+        {"no service stopped", header + "outcome done\n", false},
+    };
+    for (const auto &c : cases) {
+        const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
+        WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
+
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), reporter);
+
+        EXPECT_EQ(result.serviceToRestart, c.serviceToRestart) << c.name;
+        EXPECT_TRUE(result.complete) << c.name;
+        EXPECT_TRUE(WorkFolders().isEmpty()) << c.name;
+    }
+
+    // A living run's note is its own.
+    UpdateWorkFolder living;
+    living.Open(host, stage, QString());
+    ASSERT_TRUE(living.Journal().RecordServiceStopped());
+    EXPECT_FALSE(RecoverInterruptedUpdates(folders, QString(), reporter).serviceToRestart);
+}
+
 TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
 {
     // A living run (this object holds its journal), a folder anyone may enter, a link, a
