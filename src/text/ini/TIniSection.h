@@ -88,6 +88,11 @@ public:
 
     // Index of the first line whose text before its first "=" matches key by upper
     // case, or -1. Lines without "=" never match.
+    //
+    // Keys are mostly read in the order of their lines, so a lookup first tries the
+    // line after the one it found last: when that line has the key and is known to be
+    // its key's first line, one comparison answers it. Any other lookup goes through
+    // the hashed index.
     int IndexOfKey(QStringView key) const;
     // The text after the first "=" of the first line of key; false when there is none.
     bool ReadValue(QStringView key, QString &value) const;
@@ -98,7 +103,10 @@ private:
     struct LineRef
     {
         quint32 start;
-        quint32 length;
+        quint32 length : 31;
+        // Set while the line is in the index as the first line of its key; only
+        // meaningful for the lines before m_indexedLines.
+        quint32 firstOfKey : 1;
     };
     static constexpr quint32 kOwnLine = 0x80000000u;
     struct Slot
@@ -141,9 +149,13 @@ private:
     void ReserveKey() const;
     // The slot of key's line, or the free slot where the probe for it ended.
     Slot &ProbeKey(const TIniKey &key) const;
-    // Enters line under hash unless an earlier line has the same key.
-    void InsertKey(quint32 hash, int line) const;
-    void IndexNextLine() const;
+    // Enters line under hash unless an earlier line has the same key; true when entered.
+    bool InsertKey(quint32 hash, int line) const;
+    // Indexes the next line; true when it holds a key no earlier line holds.
+    bool IndexNextLine() const;
+    // The line after the last one found when it is the first line of key; else -1.
+    int ResumeKey(QStringView key) const;
+    void SetFirstOfKey(int line, bool first) const { m_lines[size_t(line)].firstOfKey = first; }
     bool SameKeys(int a, int b) const;
     int FindKey(const TIniKey &key) const;
 
@@ -162,4 +174,6 @@ private:
     mutable std::vector<Slot> m_index;
     mutable int m_keyCount = 0;
     mutable int m_indexedLines = 0;
+    // The line after the one a key lookup found last: where a read in line order goes on.
+    mutable int m_resumeLine = 0;
 };
