@@ -100,13 +100,33 @@ void TIniSection::FindLines() const
 {
     if (m_source->HasByteLines() && FindByteLines()) {
         m_form = Form::Bytes;
-        return;
+    } else {
+        m_lines.clear();
+        FindTextLines();
+        m_form = Form::Text;
+        m_source.reset(); // the decoded text is all this section needs from the file now
+        m_bytes = nullptr;
     }
-    m_lines.clear();
-    FindTextLines();
-    m_form = Form::Text;
-    m_source.reset(); // the decoded text is all this section needs from the file now
-    m_bytes = nullptr;
+    MarkFirstLines();
+}
+
+void TIniSection::MarkFirstLines() const
+{
+    // Indexing every line marks each key's first line while the section's text is
+    // still in the cache. The index itself is dropped again: reads in line order need
+    // only the marks, and a section read that way never holds a table (which would
+    // be twice the size of its line list); another lookup builds it anew.
+    ResetIndex();
+    while (m_indexedLines < LineCount())
+        IndexNextLine();
+    ResetIndex();
+    m_firstMarksValid = true;
+}
+
+void TIniSection::IndexAll() const
+{
+    while (m_indexedLines < LineCount())
+        IndexNextLine();
 }
 
 bool TIniSection::FindByteLines() const
@@ -195,6 +215,8 @@ QStringList TIniSection::Lines() const
 void TIniSection::AppendLine(const QString &line)
 {
     EnsureLines();
+    if (m_firstMarksValid)
+        IndexAll(); // the new line's mark needs every key before it
     AddOwnLine(line);
     if (m_indexedLines == LineCount() - 1) // every line before it is indexed
         IndexNextLine();
@@ -275,8 +297,10 @@ bool TIniSection::TextLineKeyEquals(const LineRef &ref, const TIniKey &key) cons
 
 void TIniSection::ResetIndex() const
 {
-    // The marks of first lines go with the index: lines before m_indexedLines only.
-    m_index.clear();
+    // Every change that may move a key's first line comes here: the marks are then
+    // known only again for the lines indexed anew.
+    m_firstMarksValid = false;
+    std::vector<Slot>().swap(m_index);
     m_keyCount = 0;
     m_indexedLines = 0;
 }
@@ -382,15 +406,16 @@ int TIniSection::ResumeKey(QStringView key) const
 {
     EnsureLines();
     const int line = m_resumeLine;
-    if (line >= LineCount() || line > m_indexedLines)
+    if (line >= LineCount() || (!m_firstMarksValid && line > m_indexedLines))
         return -1;
     const LineRef &ref = m_lines[size_t(line)];
+    const bool marked = m_firstMarksValid || line < m_indexedLines;
     bool first;
     if (IsByteLine(ref)) {
         quint32 hash;
         if (!IniAsciiLineHasKey(Bytes() + ref.start, ref.length, key, hash))
             return -1;
-        if (line < m_indexedLines) {
+        if (marked) {
             first = ref.firstOfKey;
         } else {
             // Entering the line tells whether an earlier line has the same key; the
@@ -402,7 +427,7 @@ int TIniSection::ResumeKey(QStringView key) const
     } else {
         if (!TextLineHasAsciiKey(TextLine(ref), key))
             return -1;
-        first = line < m_indexedLines ? ref.firstOfKey : IndexNextLine();
+        first = marked ? ref.firstOfKey : IndexNextLine();
     }
     if (!first)
         return -1;

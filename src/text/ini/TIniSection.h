@@ -104,8 +104,8 @@ private:
     {
         quint32 start;
         quint32 length : 31;
-        // Set while the line is in the index as the first line of its key; only
-        // meaningful for the lines before m_indexedLines.
+        // Set when no line before it has its key; known for every line while
+        // m_firstMarksValid holds, else for the lines before m_indexedLines.
         quint32 firstOfKey : 1;
     };
     static constexpr quint32 kOwnLine = 0x80000000u;
@@ -126,6 +126,9 @@ private:
             FindLines();
     }
     void FindLines() const;
+    // Sets every line's firstOfKey.
+    void MarkFirstLines() const;
+    void IndexAll() const;
     bool FindByteLines() const;
     void FindTextLines() const;
     void AddTextLine(qsizetype start, qsizetype length) const;
@@ -174,6 +177,7 @@ private:
     mutable std::vector<Slot> m_index;
     mutable int m_keyCount = 0;
     mutable int m_indexedLines = 0;
+    mutable bool m_firstMarksValid = false;
     // The line after the one a key lookup found last: where a read in line order goes on.
     mutable int m_resumeLine = 0;
 };
