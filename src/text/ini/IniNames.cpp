@@ -299,7 +299,28 @@ inline bool PackAsciiUnits(const char16_t *p, qsizetype count, quint64 &word)
 
 } // namespace
 
-bool IniAsciiLineHasKey(const char *line, qsizetype size, QStringView key, quint32 &hash)
+namespace {
+
+// One word of IniAsciiLineHasKey: count (1..8) characters of the key against the
+// line's bytes from line on (available bytes at most); the upper-cased word on a match.
+inline bool SameAsciiWord(const char16_t *key, qsizetype count, const char *line, qsizetype available,
+                          quint64 &upper)
+{
+    quint64 keyWord;
+    if (!PackAsciiUnits(key, count, keyWord))
+        return false;
+    const quint64 mask = count == 8 ? ~0ull : (1ull << (8 * count)) - 1;
+    const quint64 lineWord = LoadWord(line, available) & mask;
+    // The "=" ends the line's key: one inside the key's length means another key.
+    if (ZeroBytes(lineWord ^ (kOnes * '=')) & mask)
+        return false;
+    upper = AsciiUpper(lineWord);
+    return AsciiUpper(keyWord) == upper;
+}
+
+} // namespace
+
+bool IniAsciiLineHasKey(const char *line, qsizetype size, QStringView key, quint32 *hash)
 {
     const char16_t *k = key.utf16();
     const qsizetype n = key.size();
@@ -307,23 +328,22 @@ bool IniAsciiLineHasKey(const char *line, qsizetype size, QStringView key, quint
         return false;
     // Eight characters at a time: the key's packed into a word of bytes, the line's
     // word masked to the key's length; both upper-cased, compared and hashed as
-    // IniAsciiKeyHash hashes the line.
+    // IniAsciiKeyHash hashes the line. Most keys fit one word.
     quint64 h = kHashSeed;
+    quint64 upper;
+    if (n <= 8) {
+        if (n > 0 && !SameAsciiWord(k, n, line, size, upper))
+            return false;
+        if (hash)
+            *hash = Finish(n > 0 ? Mix(h, upper) : h, n);
+        return true;
+    }
     for (qsizetype i = 0; i < n; i += 8) {
-        const qsizetype left = std::min<qsizetype>(n - i, 8);
-        quint64 keyWord;
-        if (!PackAsciiUnits(k + i, left, keyWord))
-            return false;
-        const quint64 mask = left == 8 ? ~0ull : (1ull << (8 * left)) - 1;
-        const quint64 lineWord = LoadWord(line + i, size - i) & mask;
-        // The "=" ends the line's key: one inside the key's length means another key.
-        if (ZeroBytes(lineWord ^ (kOnes * '=')) & mask)
-            return false;
-        const quint64 upper = AsciiUpper(lineWord);
-        if (AsciiUpper(keyWord) != upper)
+        if (!SameAsciiWord(k + i, std::min<qsizetype>(n - i, 8), line + i, size - i, upper))
             return false;
         h = Mix(h, upper);
     }
-    hash = Finish(h, n);
+    if (hash)
+        *hash = Finish(h, n);
     return true;
 }

@@ -117,8 +117,18 @@ void TIniSection::MarkFirstLines() const
     // only the marks, and a section read that way never holds a table (which would
     // be twice the size of its line list); another lookup builds it anew.
     ResetIndex();
-    while (m_indexedLines < LineCount())
-        IndexNextLine();
+    if (m_form == Form::Bytes) {
+        // Nearly every section: its lines are all ASCII bytes of the file.
+        const int count = LineCount();
+        for (int line = 0; line < count; ++line) {
+            LineRef &ref = m_lines[size_t(line)];
+            qsizetype keyLength;
+            quint32 hash;
+            ref.firstOfKey = IniAsciiKeyHash(Bytes() + ref.start, ref.length, keyLength, hash) && InsertKey(hash, line);
+        }
+    } else {
+        IndexAll();
+    }
     ResetIndex();
     m_firstMarksValid = true;
 }
@@ -305,10 +315,8 @@ void TIniSection::ResetIndex() const
     m_indexedLines = 0;
 }
 
-void TIniSection::ReserveKey() const
+void TIniSection::GrowIndex() const
 {
-    if (size_t(m_keyCount + 1) * 2 <= m_index.size())
-        return;
     // Sized for every line at once where possible: the table is rarely grown.
     size_t capacity = 16;
     while (capacity < std::max(m_lines.size(), size_t(m_keyCount + 1)) * 2)
@@ -413,7 +421,7 @@ int TIniSection::ResumeKey(QStringView key) const
     bool first;
     if (IsByteLine(ref)) {
         quint32 hash;
-        if (!IniAsciiLineHasKey(Bytes() + ref.start, ref.length, key, hash))
+        if (!IniAsciiLineHasKey(Bytes() + ref.start, ref.length, key, marked ? nullptr : &hash))
             return -1;
         if (marked) {
             first = ref.firstOfKey;

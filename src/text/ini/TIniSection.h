@@ -149,7 +149,12 @@ private:
     bool TextLineKeyEquals(const LineRef &ref, const TIniKey &key) const;
     void ResetIndex() const;
     // Makes room in the index for one more key.
-    void ReserveKey() const;
+    void ReserveKey() const
+    {
+        if (size_t(m_keyCount + 1) * 2 > m_index.size())
+            GrowIndex();
+    }
+    void GrowIndex() const;
     // The slot of key's line, or the free slot where the probe for it ended.
     Slot &ProbeKey(const TIniKey &key) const;
     // Enters line under hash unless an earlier line has the same key; true when entered.
