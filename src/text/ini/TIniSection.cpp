@@ -107,30 +107,28 @@ void TIniSection::FindLines() const
         m_source.reset(); // the decoded text is all this section needs from the file now
         m_bytes = nullptr;
     }
-    MarkFirstLines();
 }
 
 void TIniSection::MarkFirstLines() const
 {
-    // Indexing every line marks each key's first line while the section's text is
-    // still in the cache. The index itself is dropped again: reads in line order need
-    // only the marks, and a section read that way never holds a table (which would
-    // be twice the size of its line list); another lookup builds it anew.
+    // Indexing every line marks each key's first line. The index itself is dropped
+    // again: reads in line order need only the marks, and a section read that way
+    // never holds a table (which would be twice the size of its line list); another
+    // lookup builds it anew.
     ResetIndex();
-    if (m_form == Form::Bytes) {
-        // Nearly every section: its lines are all ASCII bytes of the file.
-        const int count = LineCount();
-        for (int line = 0; line < count; ++line) {
-            LineRef &ref = m_lines[size_t(line)];
-            qsizetype keyLength;
-            quint32 hash;
-            ref.firstOfKey = IniAsciiKeyHash(Bytes() + ref.start, ref.length, keyLength, hash) && InsertKey(hash, line);
-        }
-    } else {
-        IndexAll();
+    const int count = LineCount();
+    for (int line = 0; line < count; ++line) {
+        LineRef &ref = m_lines[size_t(line)];
+        quint32 hash;
+        qsizetype keyLength;
+        // Nearly every line is one of the file's ASCII lines, hashed straight from its bytes.
+        const bool hasKey = IsByteLine(ref) ? IniAsciiKeyHash(Bytes() + ref.start, ref.length, keyLength, hash)
+                                            : LineKeyHash(line, hash);
+        ref.firstOfKey = hasKey && InsertKey(hash, line);
     }
     ResetIndex();
     m_firstMarksValid = true;
+    m_marked = true;
 }
 
 void TIniSection::IndexAll() const
@@ -413,6 +411,10 @@ bool TextLineHasAsciiKey(QStringView line, QStringView key)
 int TIniSection::ResumeKey(QStringView key) const
 {
     EnsureLines();
+    // Marked on the first key lookup, not when the lines are found: a section only
+    // listed or written back needs no marks.
+    if (!m_marked)
+        MarkFirstLines();
     const int line = m_resumeLine;
     if (line >= LineCount() || (!m_firstMarksValid && line > m_indexedLines))
         return -1;

@@ -183,6 +183,7 @@ private:
     mutable int m_keyCount = 0;
     mutable int m_indexedLines = 0;
     mutable bool m_firstMarksValid = false;
+    mutable bool m_marked = false; // marks were set once; later edits may have voided them
     // The line after the one a key lookup found last: where a read in line order goes on.
     mutable int m_resumeLine = 0;
 };

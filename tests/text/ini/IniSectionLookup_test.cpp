@@ -3,6 +3,7 @@
 // decoded, all checked against a plain model of the document.
 #include "support/TestSupport.h"
 #include "text/ini/TBigIniFile.h"
+#include "text/ini/TBiggerIniFile.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -215,12 +216,12 @@ TEST(IniSectionLookup, ReadsInLineOrderAfterWritesDeletesAndOtherReads)
     // A read goes on from the line after the one found last; that quick answer must be
     // the key's first line whatever came before: duplicates, reads out of order,
     // changed and removed lines, keys that are a prefix of another or hold "=".
-    enum Action { Read, Write, Delete };
+    enum Action { Read, Write, Delete, WriteAll };
     struct Step
     {
         Action action;
         const char *key;
-        const char *value; // written, or expected of a read ("-" is the default)
+        const char *value; // written (every line of the section for WriteAll), or expected of a read ("-" is the default)
     };
     struct Case
     {
@@ -257,6 +258,9 @@ TEST(IniSectionLookup, ReadsInLineOrderAfterWritesDeletesAndOtherReads)
          {{Read, "A", "1"}, {Read, "B", "2"}, {Read, "", "empty key"}, {Read, "B", "2"}}},
         {"the same key twice in a row", "A=1\nB=2\n", {{Read, "A", "1"}, {Read, "A", "1"}, {Read, "B", "2"}, {Read, "B", "2"}}},
         {"a key beyond ASCII that is an ASCII one in upper case", "I=1\nB=2\n", {{Read, "\u0131", "1"}, {Read, "B", "2"}}},
+        {"lines replaced before the first read",
+         "A=1\nB=2\nC=3\n",
+         {{WriteAll, "", "A=1\nB=9\na=7"}, {Read, "A", "1"}, {Read, "B", "9"}, {Read, "A", "1"}, {Read, "C", "-"}}},
     };
     const Encoding *const encodings[] = {&kEncodings[0], &kEncodings[2]}; // kept as bytes, decoded
     TempFolder folder;
@@ -264,10 +268,12 @@ TEST(IniSectionLookup, ReadsInLineOrderAfterWritesDeletesAndOtherReads)
     for (const Case &c : cases) {
         for (const Encoding *encoding : encodings) {
             WriteBytes(path, encoding->encode(QStringLiteral("[S]\n") + QString::fromUtf8(c.lines)));
-            TBigIniFile ini(path, false);
+            TBiggerIniFile ini(path, false);
             for (const Step &step : c.steps) {
                 const QString key = QString::fromUtf8(step.key);
-                if (step.action == Write)
+                if (step.action == WriteAll)
+                    ini.WriteSectionValues("S", QString::fromUtf8(step.value).split(QLatin1Char('\n')));
+                else if (step.action == Write)
                     ini.WriteString("S", key, QString::fromUtf8(step.value));
                 else if (step.action == Delete)
                     ini.DeleteKey("S", key);
