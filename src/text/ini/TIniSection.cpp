@@ -109,12 +109,9 @@ void TIniSection::FindLines() const
     }
 }
 
-void TIniSection::MarkFirstLines() const
+void TIniSection::MarkFirstLines(bool keepIndex) const
 {
-    // Indexing every line marks each key's first line. The index itself is dropped
-    // again: reads in line order need only the marks, and a section read that way
-    // never holds a table (which would be twice the size of its line list); another
-    // lookup builds it anew.
+    // Indexing every line marks each key's first line.
     ResetIndex();
     const int count = LineCount();
     for (int line = 0; line < count; ++line) {
@@ -126,7 +123,10 @@ void TIniSection::MarkFirstLines() const
                                             : LineKeyHash(line, hash);
         ref.firstOfKey = hasKey && InsertKey(hash, line);
     }
-    ResetIndex();
+    if (keepIndex)
+        m_indexedLines = count;
+    else
+        ResetIndex();
     m_firstMarksValid = true;
     m_marked = true;
 }
@@ -408,36 +408,54 @@ bool TextLineHasAsciiKey(QStringView line, QStringView key)
 
 } // namespace
 
+bool TIniSection::LineHasKey(int index, QStringView key) const
+{
+    const LineRef &ref = m_lines[size_t(index)];
+    if (!IsByteLine(ref))
+        return TextLineHasAsciiKey(TextLine(ref), key);
+    const char *line = Bytes() + ref.start;
+    // Keys read out of order are mostly told apart by their last character (numbered
+    // keys of one length above all). Two ASCII characters equal by upper case differ
+    // at most in the letter-case bit; one beyond ASCII is left to the index anyway.
+    const qsizetype n = key.size();
+    if (n > 0 && n < ref.length && ((key.utf16()[n - 1] ^ char16_t(static_cast<unsigned char>(line[n - 1]))) & ~0x20))
+        return false;
+    return IniAsciiLineHasKey(line, ref.length, key);
+}
+
 int TIniSection::ResumeKey(QStringView key) const
 {
     EnsureLines();
     // Marked on the first key lookup, not when the lines are found: a section only
-    // listed or written back needs no marks.
+    // listed or written back needs no marks. A section whose first lookup is for its
+    // first line is taken to be read in line order, which needs only the marks: the
+    // index is dropped again, so such a section never holds a table (twice the size
+    // of its line list). Any other keeps the index for the lookups to come.
     if (!m_marked)
-        MarkFirstLines();
+        MarkFirstLines(!(LineCount() > 0 && LineHasKey(0, key)));
     const int line = m_resumeLine;
     if (line >= LineCount() || (!m_firstMarksValid && line > m_indexedLines))
         return -1;
     const LineRef &ref = m_lines[size_t(line)];
     const bool marked = m_firstMarksValid || line < m_indexedLines;
     bool first;
-    if (IsByteLine(ref)) {
-        quint32 hash;
-        if (!IniAsciiLineHasKey(Bytes() + ref.start, ref.length, key, marked ? nullptr : &hash))
+    if (marked) {
+        if (!LineHasKey(line, key))
             return -1;
-        if (marked) {
-            first = ref.firstOfKey;
-        } else {
-            // Entering the line tells whether an earlier line has the same key; the
-            // hash came with the comparison.
-            ++m_indexedLines;
-            first = InsertKey(hash, line);
-            SetFirstOfKey(line, first);
-        }
+        first = ref.firstOfKey;
+    } else if (IsByteLine(ref)) {
+        quint32 hash;
+        if (!IniAsciiLineHasKey(Bytes() + ref.start, ref.length, key, &hash))
+            return -1;
+        // Entering the line tells whether an earlier line has the same key; the hash
+        // came with the comparison.
+        ++m_indexedLines;
+        first = InsertKey(hash, line);
+        SetFirstOfKey(line, first);
     } else {
         if (!TextLineHasAsciiKey(TextLine(ref), key))
             return -1;
-        first = marked ? ref.firstOfKey : IndexNextLine();
+        first = IndexNextLine();
     }
     if (!first)
         return -1;

@@ -126,8 +126,8 @@ private:
             FindLines();
     }
     void FindLines() const;
-    // Sets every line's firstOfKey.
-    void MarkFirstLines() const;
+    // Sets every line's firstOfKey; the index of every line stays when keepIndex.
+    void MarkFirstLines(bool keepIndex) const;
     void IndexAll() const;
     bool FindByteLines() const;
     void FindTextLines() const;
@@ -163,6 +163,9 @@ private:
     bool IndexNextLine() const;
     // The line after the last one found when it is the first line of key; else -1.
     int ResumeKey(QStringView key) const;
+    // True when key, an ASCII text, is the key of line by upper case; false when it is
+    // not or when either holds a character beyond ASCII (left to the index).
+    bool LineHasKey(int line, QStringView key) const;
     void SetFirstOfKey(int line, bool first) const { m_lines[size_t(line)].firstOfKey = first; }
     bool SameKeys(int a, int b) const;
     int FindKey(const TIniKey &key) const;

@@ -309,6 +309,37 @@ TEST(IniSectionLookup, KeysOfEveryLengthInAnyOrder)
     }
 }
 
+TEST(IniSectionLookup, KeysOfEveryLengthReadInLineOrder)
+{
+    // Reads in line order compare each key against the next line word by word, and,
+    // once a deletion has voided the marks of first lines, hash it in the same pass
+    // for the index; the later reads out of order find the keys entered that way.
+    QByteArray text = "[S]\n";
+    QStringList keys;
+    for (int length = 0; length < 70; ++length) {
+        QString key;
+        for (int i = 0; i < length; ++i)
+            key += QLatin1Char(char('a' + (i * 5 + length) % 26));
+        keys << key;
+        text += key.toLatin1() + "=" + QByteArray::number(length) + "\n";
+    }
+    text += "last=gone\n";
+    TempFolder folder;
+    WriteBytes(folder.File("k.ini"), text);
+    TBigIniFile ini(folder.File("k.ini"), false);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1)
+            ini.DeleteKey("S", "LAST");
+        const bool backward = pass == 2;
+        for (int i = 0; i < 70; ++i) {
+            const int length = backward ? 69 - i : i;
+            const QString asked = length % 2 ? keys[length].toUpper() : keys[length];
+            ASSERT_EQ(ini.ReadString("S", asked, "-"), QString::number(length)) << pass << " " << length;
+        }
+        ASSERT_EQ(ini.ReadString("S", keys[69].left(68), "-"), "-");
+    }
+}
+
 TEST(IniSectionLookup, UpperCaseMappingAcrossAsciiAndBeyond)
 {
     // Keys in a section of ASCII bytes compare against keys that are not ASCII: the
