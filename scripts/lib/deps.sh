@@ -6,6 +6,7 @@ QX_PACKAGES=(
     libgtest-dev libgmock-dev libcrypto++-dev libxml2-utils
     util-linux fonts-dejavu-core gettext
     xvfb libxcb1-dev libboost-stacktrace-dev
+    dpkg-dev file lintian
 )
 
 qx_install_dependencies()

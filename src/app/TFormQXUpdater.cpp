@@ -202,15 +202,15 @@ void TFormQXUpdater::CreateLaunchers()
     State.ServiceLauncher = ServiceLauncher;
 }
 
-QString TFormQXUpdater::StagingFolder()
+QString TFormQXUpdater::StagingFolder() const
 {
-    return GetOwnFolder();
+    return StagingFolderFor(m_arguments, GetOwnFolder());
 }
 
 void TFormQXUpdater::FormShow()
 {
     try {
-        const QString hostCaption = ReadUpdateJob(JobFilePath(m_arguments, StagingFolder()), State);
+        const QString hostCaption = ReadUpdateJob(JobFilePath(m_arguments, GetOwnFolder()), State);
         // The window was translated at creation in the settings document's language;
         // its captions follow the job's language like every later text.
         TranslateComponent(this);

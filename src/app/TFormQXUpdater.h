@@ -68,8 +68,9 @@ public:
     void ButtonPanelClickAbbrechen(QObject *sender);
     void tmrStartTimer();
 
-    // The updater's staging folder: the folder of its own program file.
-    static QString StagingFolder();
+    // The updater's staging folder: the folder of its own program file (the job file's
+    // folder when the updater runs from its installation, see StagingFolderFor).
+    QString StagingFolder() const;
 
 protected:
     // Silent mode shows no dialog: the message goes to standard error, and to the run

@@ -1,5 +1,7 @@
 #include "app/UpdateJob.h"
 
+#include "platform/files/FileChanges.h"
+#include "platform/files/FileEntry.h"
 #include "platform/files/PathText.h"
 #include "platform/system/FileNameCodec.h"
 #include "tasks/UpdateState.h"
@@ -28,6 +30,20 @@ QString JobFilePath(const QStringList &arguments, const QString &ownFolder)
     if (arguments.size() >= 3)
         return arguments.at(1);
     return ownFolder + QStringLiteral("/qx_update.ini");
+}
+
+const char kInstallationMarker[] = "qxupdater.installed";
+
+QString StagingFolderFor(const QStringList &arguments, const QString &ownFolder)
+{
+    if (arguments.size() < 3
+        || !QueryFileEntry(ownFolder + QLatin1Char('/') + QLatin1String(kInstallationMarker)).IsRealFile())
+        return ownFolder;
+    QString jobFile = arguments.at(1);
+    if (!jobFile.startsWith(QLatin1Char('/')))
+        jobFile = AppendBackslash(GetCurrentFolder()) + jobFile;
+    const QString jobFolder = ExcludeTrailingSeparators(ExtractFileDir(jobFile));
+    return jobFolder.isEmpty() ? ownFolder : jobFolder;
 }
 
 QString ReadUpdateJob(const QString &jobFile, UpdateState &state)

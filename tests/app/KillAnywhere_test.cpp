@@ -119,12 +119,14 @@ protected:
     QString pristineHost = root.File("pristine-host");
     QString pristineStage = root.File("pristine-stage");
     QString jobCopy = root.File("job-of-this-run"); // the job file and updater as staged
+    QString temporary = root.File("tmp");
     std::map<std::string, int> outcomes;
 
     void SetUp() override
     {
         QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
         EndToEndFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(temporary));
         // 300 files in 8 folders, three of them large; every second one replaces an older
         // version; the host also holds files that the update leaves alone.
         for (int i = 0; i < 300; ++i) {
@@ -218,6 +220,9 @@ protected:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // A killed run cannot delete its temporary settings document: it stays in the
+        // test's folder instead of the machine's temporary folder.
+        environment.insert("TMPDIR", temporary);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());

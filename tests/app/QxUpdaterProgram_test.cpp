@@ -37,6 +37,21 @@ int RunUpdater(const QStringList &arguments, QByteArray *output = nullptr)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
 }
 
+// "--version" and "--help" as the only argument answer and exit 0 without a job, as any
+// user; beside further arguments they are an ordinary command line.
+TEST(QxUpdaterInformation, VersionAndHelpAsOnlyArgument)
+{
+    QByteArray output;
+    ASSERT_EQ(RunUpdater({QStringLiteral("--version")}, &output), 0);
+    const QString version = GetFileVersionText(QStringLiteral(QX_BIN_DIR "/qxupdater"));
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_EQ(output, "qxupdater " + version.toUtf8() + "\n");
+
+    ASSERT_EQ(RunUpdater({QStringLiteral("--help")}, &output), 0);
+    EXPECT_TRUE(output.startsWith("usage: qxupdater")) << output.constData();
+    EXPECT_TRUE(output.contains("--version")) << output.constData();
+}
+
 class QxUpdaterProgram : public ::testing::Test
 {
 protected:
@@ -55,6 +70,12 @@ TEST_F(QxUpdaterProgram, WithoutJobItEndsWithExitCodeOne)
     const QString job = temp.File(QStringLiteral("job.ini"));
     WriteBytes(job, "[COMMON]\r\nORGEXE=/opt/host/prog\r\nPROGID=1\r\n");
     EXPECT_EQ(RunUpdater({job}), 1);
+}
+
+// With a job beside "--version" it is an update run: here one without a job file.
+TEST_F(QxUpdaterProgram, VersionBesideOtherArgumentsIsAnUpdateRun)
+{
+    EXPECT_EQ(RunUpdater({QStringLiteral("--version"), QStringLiteral("x")}), 1);
 }
 
 TEST_F(QxUpdaterProgram, UnreadableJobEndsWithExitCodeOne)

@@ -44,6 +44,36 @@ TEST(JobFilePath, ArgumentsAsReceivedKeepEveryByte)
     EXPECT_EQ(JobFilePath(arguments, QStringLiteral("/opt/staging")), arguments.at(1));
 }
 
+// An installed updater (its folder holds the marker) takes the job file's folder for the
+// staging folder; anywhere else the staging folder is the updater's own folder.
+TEST(StagingFolderFor, InstalledCopyTakesTheJobFolder)
+{
+    TempFolder installed;
+    TempFolder staging;
+    WriteBytes(installed.File(QString::fromLatin1(kInstallationMarker)), "installed\n");
+    const QString job = staging.File("qx_update.ini");
+    struct Case {
+        const char *name;
+        QString ownFolder;
+        QStringList arguments;
+        QString staging;
+    };
+    const Case cases[] = {
+        {"installed, job given", installed.Path(), {"qxupdater", job, "x"}, staging.Path()},
+        {"installed, one argument only", installed.Path(), {"qxupdater", job}, installed.Path()},
+        {"installed, no job", installed.Path(), {"qxupdater"}, installed.Path()},
+        {"staged copy, job given", staging.Path(), {"qxupdater", QStringLiteral("/elsewhere/job.ini"), "x"}, staging.Path()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StagingFolderFor(c.arguments, c.ownFolder), c.staging) << c.name;
+
+    // A relative job path is taken from the current folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(staging.Path()));
+    EXPECT_EQ(StagingFolderFor({"qxupdater", "qx_update.ini", "x"}, installed.Path()), staging.Path());
+    QDir::setCurrent(before);
+}
+
 class ReadUpdateJobTest : public ::testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // that their look can be reviewed without running an update.
 //   qxscreenshots [output folder]     (default: build/screenshots next to build/bin)
 #include "app/TFormQXUpdater.h"
+#include "common/FormatText.h"
 #include "common/HVException.h"
 #include "common/MessageKinds.h"
 #include "common/ProgressLevel.h"
@@ -58,18 +59,20 @@ void MainWindow()
     form.HVTitle->SetCaption(QStringLiteral("Katalog 7 - ") +
                              TranslateText("!!Aktualisierung der Anwendung wird durchgeführt..."));
     form.show();
-    const char *lines[] = {
-        "Dienst HalvrenZAV wird beendet...",
-        "Warte auf das Ende von katalog.exe (PID 4711)...",
-        "Sicherung nach C:/Programme/Katalog/backup/progupdate",
-        "Kopiere katalog.exe",
-        "Kopiere lang_de.DLL",
-        "Kopiere plugins/halvren_plugin_viewer.jar",
-        "Kopiere Zav.hvk wird übersprungen",
-        "Konfiguration wird aktualisiert",
+    // The lines of a real run, in the language of the loaded catalogue.
+    const QString backup = QStringLiteral("/opt/katalog/backup/progupdate");
+    const QString lines[] = {
+        FormatText(TranslateText("!!Aktualisiere Anwendung \"%s\""), {QStringLiteral("katalog")}),
+        QStringLiteral("Stop Service?"),
+        TranslateText("!!Warte auf Programmende..."),
+        TranslateText("!!Anwendung beendet. Update starten..."),
+        FormatText(TranslateText("!!%d Dateien aktualisieren"), {QString::number(214)}),
+        TranslateText("!!Backupverzeichnis anlegen"),
+        FormatText(TranslateText("!!Verzeichnis %s angelegt"), {backup}),
+        TranslateText("!!Konfiguration wird aktualisiert"),
     };
-    for (const char *line : lines)
-        form.AddProgressLine(QString::fromUtf8(line), plNormal);
+    for (const QString &line : lines)
+        form.AddProgressLine(line, plNormal);
     form.SetProgressMax(100);
     form.SetProgressPosition(57);
     QCoreApplication::processEvents();
