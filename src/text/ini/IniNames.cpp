@@ -302,20 +302,24 @@ inline bool PackAsciiUnits(const char16_t *p, qsizetype count, quint64 &word)
 namespace {
 
 // One word of IniAsciiLineHasKey: count (1..8) characters of the key against the
-// line's bytes from line on (available bytes at most); the upper-cased word on a match.
-inline bool SameAsciiWord(const char16_t *key, qsizetype count, const char *line, qsizetype available,
-                          quint64 &upper)
+// line's bytes from line on (available bytes at most); lineWord is then the line's
+// word masked to the key's length.
+Q_ALWAYS_INLINE bool SameAsciiWord(const char16_t *key, qsizetype count, const char *line, qsizetype available,
+                                   quint64 &lineWord)
 {
     quint64 keyWord;
     if (!PackAsciiUnits(key, count, keyWord))
         return false;
     const quint64 mask = count == 8 ? ~0ull : (1ull << (8 * count)) - 1;
-    const quint64 lineWord = LoadWord(line, available) & mask;
-    // The "=" ends the line's key: one inside the key's length means another key.
-    if (ZeroBytes(lineWord ^ (kOnes * '=')) & mask)
+    lineWord = LoadWord(line, available) & mask;
+    // A key holding "=" matches no line, whose key ends at its first "=".
+    if (ZeroBytes(keyWord ^ (kOnes * '=')) & mask)
         return false;
-    upper = AsciiUpper(lineWord);
-    return AsciiUpper(keyWord) == upper;
+    const quint64 diff = keyWord ^ lineWord;
+    if (diff == 0)
+        return true; // written alike: the common case
+    // Else the two may differ in the letter-case bit only, and only in letters.
+    return (diff & ~(kOnes * 0x20)) == 0 && AsciiUpper(keyWord) == AsciiUpper(lineWord);
 }
 
 } // namespace
@@ -326,22 +330,22 @@ bool IniAsciiLineHasKey(const char *line, qsizetype size, QStringView key, quint
     const qsizetype n = key.size();
     if (size <= n || line[n] != '=')
         return false;
-    // Eight characters at a time: the key's packed into a word of bytes, the line's
-    // word masked to the key's length; both upper-cased, compared and hashed as
+    // Eight characters at a time: the key's packed into a word of bytes against the
+    // line's word masked to the key's length, hashed (when asked for) as
     // IniAsciiKeyHash hashes the line. Most keys fit one word.
     quint64 h = kHashSeed;
-    quint64 upper;
+    quint64 lineWord;
     if (n <= 8) {
-        if (n > 0 && !SameAsciiWord(k, n, line, size, upper))
+        if (n > 0 && !SameAsciiWord(k, n, line, size, lineWord))
             return false;
         if (hash)
-            *hash = Finish(n > 0 ? Mix(h, upper) : h, n);
+            *hash = Finish(n > 0 ? Mix(h, AsciiUpper(lineWord)) : h, n);
         return true;
     }
     for (qsizetype i = 0; i < n; i += 8) {
-        if (!SameAsciiWord(k + i, std::min<qsizetype>(n - i, 8), line + i, size - i, upper))
+        if (!SameAsciiWord(k + i, std::min<qsizetype>(n - i, 8), line + i, size - i, lineWord))
             return false;
-        h = Mix(h, upper);
+        h = Mix(h, AsciiUpper(lineWord));
     }
     if (hash)
         *hash = Finish(h, n);

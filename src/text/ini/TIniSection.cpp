@@ -431,10 +431,11 @@ int TIniSection::ResumeKey(QStringView key) const
     // first line is taken to be read in line order, which needs only the marks: the
     // index is dropped again, so such a section never holds a table (twice the size
     // of its line list). Any other keeps the index for the lookups to come.
+    const int count = int(m_lines.size());
     if (!m_marked)
-        MarkFirstLines(!(LineCount() > 0 && LineHasKey(0, key)));
+        MarkFirstLines(!(count > 0 && LineHasKey(0, key)));
     const int line = m_resumeLine;
-    if (line >= LineCount() || (!m_firstMarksValid && line > m_indexedLines))
+    if (line >= count || (!m_firstMarksValid && line > m_indexedLines))
         return -1;
     const LineRef &ref = m_lines[size_t(line)];
     const bool marked = m_firstMarksValid || line < m_indexedLines;
