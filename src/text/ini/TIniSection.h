@@ -52,6 +52,10 @@ private:
 // the file's bytes and keys are compared against those bytes directly; any other
 // section is decoded to UTF-16 once. Lines written later are held on their own.
 //
+// The first key lookup marks each line that holds the first occurrence of its key,
+// so that a read of the line after the one found last costs one comparison; the
+// hashed index of the keys serves every other lookup.
+//
 // Reads find lines on first use, so even const operations change the cached form;
 // a section is not to be used from two threads at once.
 class TIniSection
