@@ -1,11 +1,26 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+namespace IniLineScanDetail {
+
+// Blocks of 64 bytes looked at in one call: the call costs little beside 1 KB of work,
+// and the masks fit on the stack.
+constexpr int kChunkBlocks = 16;
+
+// For blocks (1..kChunkBlocks) blocks of 64 bytes from p: sets lf[i] to the positions
+// of the LFs in block i, bit j for byte 64i+j. False when the blocks hold a byte that
+// a plain ASCII line cannot hold as it stands: NUL, a byte above 0x7F, or a CR that is
+// followed neither by an LF nor by end (which may lie right after the blocks).
+//
+// Uses the widest vectors the processor has.
+bool FindLineFeeds(const char *p, int blocks, const char *end, quint64 *lf);
+// The same with the vectors every processor of the build's architecture has.
+bool FindLineFeedsBaseline(const char *p, int blocks, const char *end, quint64 *lf);
+
+} // namespace IniLineScanDetail
 
 // Calls onLineEnd(offset) for the end of every line of the 8-bit text from begin to
 // end, as an offset from begin: the position of each LF, and the end of a last line
@@ -13,37 +28,23 @@
 // byte that a plain ASCII line cannot hold as it stands: NUL, a byte above 0x7F, or
 // a CR anywhere but right before an LF or the end.
 //
-// Sixty-four bytes at a time where the processor allows: this scan touches every
-// byte of every section that is read, so it is inline, with the caller's work on
-// each line compiled into the loop.
+// This scan touches every byte of every section that is read: the bytes are searched
+// a kilobyte at a time with vectors, and the caller's work on each line is compiled
+// into the loop over the results.
 template <class OnLineEnd>
 bool ScanPlainLines(const char *begin, const char *end, OnLineEnd &&onLineEnd)
 {
+    using namespace IniLineScanDetail;
     const char *p = begin;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i zero = _mm_setzero_si128();
-    const auto mask = [](__m128i bytes) { return quint64(unsigned(_mm_movemask_epi8(bytes))); };
-    for (; end - p >= 64; p += 64) {
-        quint64 lfMask = 0, crMask = 0, otherMask = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-            lfMask |= mask(_mm_cmpeq_epi8(v, lf)) << (16 * k);
-            crMask |= mask(_mm_cmpeq_epi8(v, cr)) << (16 * k);
-            // The sign bit of each byte is set for NUL and for bytes above 0x7F.
-            otherMask |= mask(_mm_or_si128(_mm_cmpeq_epi8(v, zero), v)) << (16 * k);
-        }
-        if (crMask) {
-            const bool lfAfterBlock = p + 64 == end || p[64] == '\n';
-            otherMask |= crMask & ~((lfMask >> 1) | (quint64(lfAfterBlock) << 63));
-        }
-        if (otherMask)
+    quint64 lf[kChunkBlocks];
+    while (end - p >= 64) {
+        const int blocks = int(std::min<qint64>((end - p) / 64, kChunkBlocks));
+        if (!FindLineFeeds(p, blocks, end, lf))
             return false;
-        for (; lfMask; lfMask &= lfMask - 1)
-            onLineEnd(quint32(p - begin + std::countr_zero(lfMask)));
+        for (int b = 0; b < blocks; ++b, p += 64)
+            for (quint64 mask = lf[b]; mask; mask &= mask - 1)
+                onLineEnd(quint32(p - begin + std::countr_zero(mask)));
     }
-#endif
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c == '\n')

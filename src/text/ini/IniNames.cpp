@@ -1,6 +1,7 @@
 #include "text/ini/IniNames.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -251,4 +252,102 @@ bool IniAsciiKeyHash(const char *line, qsizetype size, qsizetype &keyLength, qui
         h = Mix(h, AsciiUpper(word));
     }
     return false;
+}
+
+namespace {
+
+// The low bytes of the UTF-16 units of x (four units, or two in the low half) packed
+// into the low bytes of the result; every unit must be below 0x100.
+inline quint64 PackUnits4(quint64 x)
+{
+    const quint64 pairs = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    return (pairs | (pairs >> 16)) & 0xFFFFFFFFull;
+}
+
+inline quint64 LoadUnits(const char16_t *p, int count)
+{
+    quint64 x = 0;
+    std::memcpy(&x, p, size_t(count) * 2); // a fixed size at each call: one load
+    return qFromLittleEndian(x);
+}
+
+// Packs count (1..8) UTF-16 units from p into a word of bytes, the first at the
+// lowest byte; false when a unit is beyond ASCII. Short keys are read as two loads
+// that overlap, so no unit is touched twice in a loop and none past the end.
+inline bool PackAsciiUnits(const char16_t *p, qsizetype count, quint64 &word)
+{
+    constexpr quint64 kBeyondAscii = 0xFF80FF80FF80FF80ull;
+    quint64 a, b;
+    int shift;
+    if (count >= 4) {
+        a = LoadUnits(p, 4);
+        b = LoadUnits(p + count - 4, 4);
+        shift = int(count - 4) * 8;
+    } else if (count >= 2) {
+        a = LoadUnits(p, 2);
+        b = LoadUnits(p + count - 2, 2);
+        shift = int(count - 2) * 8;
+    } else {
+        a = b = *p;
+        shift = 0;
+    }
+    if ((a | b) & kBeyondAscii)
+        return false;
+    word = PackUnits4(a) | (PackUnits4(b) << shift);
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// One word of IniAsciiLineHasKey: count (1..8) characters of the key against the
+// line's bytes from line on (available bytes at most); lineWord is then the line's
+// word masked to the key's length.
+Q_ALWAYS_INLINE bool SameAsciiWord(const char16_t *key, qsizetype count, const char *line, qsizetype available,
+                                   quint64 &lineWord)
+{
+    quint64 keyWord;
+    if (!PackAsciiUnits(key, count, keyWord))
+        return false;
+    const quint64 mask = count == 8 ? ~0ull : (1ull << (8 * count)) - 1;
+    lineWord = LoadWord(line, available) & mask;
+    // A key holding "=" matches no line, whose key ends at its first "=".
+    if (ZeroBytes(keyWord ^ (kOnes * '=')) & mask)
+        return false;
+    const quint64 diff = keyWord ^ lineWord;
+    if (diff == 0)
+        return true; // written alike: the common case
+    // Else the two may differ in the letter-case bit only, and only in letters.
+    return (diff & ~(kOnes * 0x20)) == 0 && AsciiUpper(keyWord) == AsciiUpper(lineWord);
+}
+
+} // namespace
+
+bool IniAsciiLineHasKey(const char *line, qsizetype size, QStringView key, quint32 *hash)
+{
+    const char16_t *k = key.utf16();
+    const qsizetype n = key.size();
+    if (size <= n || line[n] != '=')
+        return false;
+    // Eight characters at a time: the key's packed into a word of bytes against the
+    // line's word masked to the key's length, hashed (when asked for) as
+    // IniAsciiKeyHash hashes the line. Most keys fit one word.
+    quint64 h = kHashSeed;
+    quint64 lineWord;
+    if (n <= 8) {
+        if (n > 0 && !SameAsciiWord(k, n, line, size, lineWord))
+            return false;
+        if (hash)
+            *hash = Finish(n > 0 ? Mix(h, AsciiUpper(lineWord)) : h, n);
+        return true;
+    }
+    for (qsizetype i = 0; i < n; i += 8) {
+        if (!SameAsciiWord(k + i, std::min<qsizetype>(n - i, 8), line + i, size - i, lineWord))
+            return false;
+        h = Mix(h, AsciiUpper(lineWord));
+    }
+    if (hash)
+        *hash = Finish(h, n);
+    return true;
 }

@@ -63,3 +63,10 @@ private:
 // keyLength to the length of the text before the first "=" and hash to the Hash() of
 // that text as a TIniKey, and returns true. One pass, eight bytes at a time.
 bool IniAsciiKeyHash(const char *line, qsizetype size, qsizetype &keyLength, quint32 &hash);
+
+// For a line of ASCII bytes: true when key, an ASCII text, is the line's text before
+// its first "=" by upper case; when hash is given, it is then set to the Hash() of
+// that text as a TIniKey, got in the same pass. False when it is not, and whenever
+// key holds a character beyond ASCII (which may still be an ASCII one in upper case:
+// a TIniKey decides those).
+bool IniAsciiLineHasKey(const char *line, qsizetype size, QStringView key, quint32 *hash = nullptr);

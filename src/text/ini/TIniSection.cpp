@@ -100,13 +100,41 @@ void TIniSection::FindLines() const
 {
     if (m_source->HasByteLines() && FindByteLines()) {
         m_form = Form::Bytes;
-        return;
+    } else {
+        m_lines.clear();
+        FindTextLines();
+        m_form = Form::Text;
+        m_source.reset(); // the decoded text is all this section needs from the file now
+        m_bytes = nullptr;
     }
-    m_lines.clear();
-    FindTextLines();
-    m_form = Form::Text;
-    m_source.reset(); // the decoded text is all this section needs from the file now
-    m_bytes = nullptr;
+}
+
+void TIniSection::MarkFirstLines(bool keepIndex) const
+{
+    // Indexing every line marks each key's first line.
+    ResetIndex();
+    const int count = LineCount();
+    for (int line = 0; line < count; ++line) {
+        LineRef &ref = m_lines[size_t(line)];
+        quint32 hash;
+        qsizetype keyLength;
+        // Nearly every line is one of the file's ASCII lines, hashed straight from its bytes.
+        const bool hasKey = IsByteLine(ref) ? IniAsciiKeyHash(Bytes() + ref.start, ref.length, keyLength, hash)
+                                            : LineKeyHash(line, hash);
+        ref.firstOfKey = hasKey && InsertKey(hash, line);
+    }
+    if (keepIndex)
+        m_indexedLines = count;
+    else
+        ResetIndex();
+    m_firstMarksValid = true;
+    m_marked = true;
+}
+
+void TIniSection::IndexAll() const
+{
+    while (m_indexedLines < LineCount())
+        IndexNextLine();
 }
 
 bool TIniSection::FindByteLines() const
@@ -126,7 +154,7 @@ bool TIniSection::FindByteLines() const
         const bool skipped = length == 0 || (length == 1 && *p == kCtrlZ) || (options.HasComments && *p == ';')
                              || (options.KeyLinesOnly && !std::memchr(p, '=', length));
         if (!skipped)
-            m_lines.push_back({start, length});
+            m_lines.push_back({start, length, false});
         start = lineEnd + 1;
     });
 }
@@ -153,7 +181,7 @@ void TIniSection::AddTextLine(qsizetype start, qsizetype length) const
     if (!options.EditsLines()) {
         if (options.KeyLinesOnly && IniIndexOfEquals(line) < 0)
             return;
-        m_lines.push_back({quint32(start), quint32(length)});
+        m_lines.push_back({quint32(start), quint32(length), false});
         return;
     }
     const QString edited = EditedLine(line, options);
@@ -165,7 +193,7 @@ void TIniSection::AddTextLine(qsizetype start, qsizetype length) const
 void TIniSection::AddOwnLine(const QString &line) const
 {
     m_own.append(line);
-    m_lines.push_back({kOwnLine | quint32(m_own.size() - 1), 0});
+    m_lines.push_back({kOwnLine | quint32(m_own.size() - 1), 0, false});
 }
 
 int TIniSection::LineCount() const
@@ -195,6 +223,8 @@ QStringList TIniSection::Lines() const
 void TIniSection::AppendLine(const QString &line)
 {
     EnsureLines();
+    if (m_firstMarksValid)
+        IndexAll(); // the new line's mark needs every key before it
     AddOwnLine(line);
     if (m_indexedLines == LineCount() - 1) // every line before it is indexed
         IndexNextLine();
@@ -214,7 +244,8 @@ void TIniSection::ReplaceLine(int index, const QString &line)
         m_own[ref.start & ~kOwnLine] = line;
     } else {
         m_own.append(line);
-        ref = {kOwnLine | quint32(m_own.size() - 1), 0};
+        ref.start = kOwnLine | quint32(m_own.size() - 1);
+        ref.length = 0; // its mark as its key's first line stays with the key
     }
     if (!sameKey)
         ResetIndex();
@@ -235,7 +266,7 @@ void TIniSection::SetLines(const QStringList &lines)
     m_own = lines;
     m_lines.clear();
     for (qsizetype i = 0; i < lines.size(); ++i)
-        m_lines.push_back({kOwnLine | quint32(i), 0});
+        m_lines.push_back({kOwnLine | quint32(i), 0, false});
     m_form = Form::Text;
     m_text.clear();
     m_source.reset();
@@ -274,15 +305,16 @@ bool TIniSection::TextLineKeyEquals(const LineRef &ref, const TIniKey &key) cons
 
 void TIniSection::ResetIndex() const
 {
-    m_index.clear();
+    // Every change that may move a key's first line comes here: the marks are then
+    // known only again for the lines indexed anew.
+    m_firstMarksValid = false;
+    std::vector<Slot>().swap(m_index);
     m_keyCount = 0;
     m_indexedLines = 0;
 }
 
-void TIniSection::ReserveKey() const
+void TIniSection::GrowIndex() const
 {
-    if (size_t(m_keyCount + 1) * 2 <= m_index.size())
-        return;
     // Sized for every line at once where possible: the table is rarely grown.
     size_t capacity = 16;
     while (capacity < std::max(m_lines.size(), size_t(m_keyCount + 1)) * 2)
@@ -310,7 +342,7 @@ TIniSection::Slot &TIniSection::ProbeKey(const TIniKey &key) const
     }
 }
 
-void TIniSection::InsertKey(quint32 hash, int line) const
+bool TIniSection::InsertKey(quint32 hash, int line) const
 {
     ReserveKey();
     const size_t mask = m_index.size() - 1;
@@ -319,20 +351,21 @@ void TIniSection::InsertKey(quint32 hash, int line) const
         if (entry.line < 0) {
             entry = {hash, line};
             ++m_keyCount;
-            return;
+            return true;
         }
         // The first line of a key wins: a later duplicate is not entered.
         if (entry.hash == hash && SameKeys(entry.line, line))
-            return;
+            return false;
     }
 }
 
-void TIniSection::IndexNextLine() const
+bool TIniSection::IndexNextLine() const
 {
     const int line = m_indexedLines++;
     quint32 hash;
-    if (LineKeyHash(line, hash))
-        InsertKey(hash, line);
+    const bool first = LineKeyHash(line, hash) && InsertKey(hash, line);
+    SetFirstOfKey(line, first);
+    return first;
 }
 
 bool TIniSection::SameKeys(int a, int b) const
@@ -343,7 +376,92 @@ bool TIniSection::SameKeys(int a, int b) const
 
 int TIniSection::IndexOfKey(QStringView key) const
 {
-    return FindKey(TIniKey(key));
+    int line = ResumeKey(key);
+    if (line < 0)
+        line = FindKey(TIniKey(key));
+    return line;
+}
+
+namespace {
+
+// True when key, an ASCII text, is the text of line before its first "=" by upper
+// case; false when it is not or when either holds a character beyond ASCII (which
+// may still be an ASCII one in upper case: "ı" is "I"), which the index decides.
+bool TextLineHasAsciiKey(QStringView line, QStringView key)
+{
+    const qsizetype n = key.size();
+    if (line.size() <= n || line[n] != u'=')
+        return false;
+    const char16_t *l = line.utf16();
+    const char16_t *k = key.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t a = k[i], b = l[i];
+        if (a >= 0x80 || b >= 0x80 || a == u'=')
+            return false;
+        // Equal, or a letter in its two cases (which differ only in this bit).
+        const char16_t lower = a | 0x20;
+        if (a != b && ((a ^ b) != 0x20 || lower < u'a' || lower > u'z'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TIniSection::LineHasKey(int index, QStringView key) const
+{
+    const LineRef &ref = m_lines[size_t(index)];
+    if (!IsByteLine(ref))
+        return TextLineHasAsciiKey(TextLine(ref), key);
+    const char *line = Bytes() + ref.start;
+    // Keys read out of order are mostly told apart by their last character (numbered
+    // keys of one length above all). Two ASCII characters equal by upper case differ
+    // at most in the letter-case bit; one beyond ASCII is left to the index anyway.
+    const qsizetype n = key.size();
+    if (n > 0 && n < ref.length && ((key.utf16()[n - 1] ^ char16_t(static_cast<unsigned char>(line[n - 1]))) & ~0x20))
+        return false;
+    return IniAsciiLineHasKey(line, ref.length, key);
+}
+
+int TIniSection::ResumeKey(QStringView key) const
+{
+    EnsureLines();
+    // Marked on the first key lookup, not when the lines are found: a section only
+    // listed or written back needs no marks. A section whose first lookup is for its
+    // first line is taken to be read in line order, which needs only the marks: the
+    // index is dropped again, so such a section never holds a table (twice the size
+    // of its line list). Any other keeps the index for the lookups to come.
+    const int count = int(m_lines.size());
+    if (!m_marked)
+        MarkFirstLines(!(count > 0 && LineHasKey(0, key)));
+    const int line = m_resumeLine;
+    if (line >= count || (!m_firstMarksValid && line > m_indexedLines))
+        return -1;
+    const LineRef &ref = m_lines[size_t(line)];
+    const bool marked = m_firstMarksValid || line < m_indexedLines;
+    bool first;
+    if (marked) {
+        if (!LineHasKey(line, key))
+            return -1;
+        first = ref.firstOfKey;
+    } else if (IsByteLine(ref)) {
+        quint32 hash;
+        if (!IniAsciiLineHasKey(Bytes() + ref.start, ref.length, key, &hash))
+            return -1;
+        // Entering the line tells whether an earlier line has the same key; the hash
+        // came with the comparison.
+        ++m_indexedLines;
+        first = InsertKey(hash, line);
+        SetFirstOfKey(line, first);
+    } else {
+        if (!TextLineHasAsciiKey(TextLine(ref), key))
+            return -1;
+        first = IndexNextLine();
+    }
+    if (!first)
+        return -1;
+    m_resumeLine = line + 1;
+    return line;
 }
 
 int TIniSection::FindKey(const TIniKey &key) const
@@ -353,8 +471,10 @@ int TIniSection::FindKey(const TIniKey &key) const
         return -1;
     ReserveKey(); // the free slot a probe ends on can then take the key
     Slot *slot = &ProbeKey(key);
-    if (slot->line >= 0)
+    if (slot->line >= 0) {
+        m_resumeLine = slot->line + 1;
         return slot->line;
+    }
     // The index holds the lines before m_indexedLines; the key's first line, if any,
     // comes later. Lines are indexed up to it, so reading keys in the order of their
     // lines costs one probe and one comparison each: the line found takes the key's
@@ -365,6 +485,8 @@ int TIniSection::FindKey(const TIniKey &key) const
             ++m_indexedLines;
             *slot = {key.Hash(), line};
             ++m_keyCount;
+            SetFirstOfKey(line, true);
+            m_resumeLine = line + 1;
             return line;
         }
         const Slot *table = m_index.data();
@@ -381,14 +503,20 @@ int TIniSection::FindKey(const TIniKey &key) const
 
 bool TIniSection::ReadValue(QStringView key, QString &value) const
 {
-    const TIniKey prepared(key);
-    const int index = FindKey(prepared);
-    if (index < 0)
-        return false;
+    // An ASCII line's key has as many bytes as the key's upper-case form, or as the
+    // key when the quick comparison found it.
+    qsizetype keyBytes = key.size();
+    int index = ResumeKey(key);
+    if (index < 0) {
+        const TIniKey prepared(key);
+        index = FindKey(prepared);
+        if (index < 0)
+            return false;
+        keyBytes = prepared.Size();
+    }
     const LineRef &ref = m_lines[size_t(index)];
     if (IsByteLine(ref)) {
-        // An ASCII line's key has as many bytes as the key's upper-case form.
-        const qsizetype valueStart = prepared.Size() + 1;
+        const qsizetype valueStart = keyBytes + 1;
         value = QString::fromLatin1(Bytes() + ref.start + valueStart, ref.length - valueStart);
         return true;
     }

@@ -52,6 +52,10 @@ private:
 // the file's bytes and keys are compared against those bytes directly; any other
 // section is decoded to UTF-16 once. Lines written later are held on their own.
 //
+// The first key lookup marks each line that holds the first occurrence of its key,
+// so that a read of the line after the one found last costs one comparison; the
+// hashed index of the keys serves every other lookup.
+//
 // Reads find lines on first use, so even const operations change the cached form;
 // a section is not to be used from two threads at once.
 class TIniSection
@@ -88,6 +92,11 @@ public:
 
     // Index of the first line whose text before its first "=" matches key by upper
     // case, or -1. Lines without "=" never match.
+    //
+    // Keys are mostly read in the order of their lines, so a lookup first tries the
+    // line after the one it found last: when that line has the key and is known to be
+    // its key's first line, one comparison answers it. Any other lookup goes through
+    // the hashed index.
     int IndexOfKey(QStringView key) const;
     // The text after the first "=" of the first line of key; false when there is none.
     bool ReadValue(QStringView key, QString &value) const;
@@ -98,7 +107,10 @@ private:
     struct LineRef
     {
         quint32 start;
-        quint32 length;
+        quint32 length : 31;
+        // Set when no line before it has its key; known for every line while
+        // m_firstMarksValid holds, else for the lines before m_indexedLines.
+        quint32 firstOfKey : 1;
     };
     static constexpr quint32 kOwnLine = 0x80000000u;
     struct Slot
@@ -118,6 +130,9 @@ private:
             FindLines();
     }
     void FindLines() const;
+    // Sets every line's firstOfKey; the index of every line stays when keepIndex.
+    void MarkFirstLines(bool keepIndex) const;
+    void IndexAll() const;
     bool FindByteLines() const;
     void FindTextLines() const;
     void AddTextLine(qsizetype start, qsizetype length) const;
@@ -138,12 +153,24 @@ private:
     bool TextLineKeyEquals(const LineRef &ref, const TIniKey &key) const;
     void ResetIndex() const;
     // Makes room in the index for one more key.
-    void ReserveKey() const;
+    void ReserveKey() const
+    {
+        if (size_t(m_keyCount + 1) * 2 > m_index.size())
+            GrowIndex();
+    }
+    void GrowIndex() const;
     // The slot of key's line, or the free slot where the probe for it ended.
     Slot &ProbeKey(const TIniKey &key) const;
-    // Enters line under hash unless an earlier line has the same key.
-    void InsertKey(quint32 hash, int line) const;
-    void IndexNextLine() const;
+    // Enters line under hash unless an earlier line has the same key; true when entered.
+    bool InsertKey(quint32 hash, int line) const;
+    // Indexes the next line; true when it holds a key no earlier line holds.
+    bool IndexNextLine() const;
+    // The line after the last one found when it is the first line of key; else -1.
+    int ResumeKey(QStringView key) const;
+    // True when key, an ASCII text, is the key of line by upper case; false when it is
+    // not or when either holds a character beyond ASCII (left to the index).
+    bool LineHasKey(int line, QStringView key) const;
+    void SetFirstOfKey(int line, bool first) const { m_lines[size_t(line)].firstOfKey = first; }
     bool SameKeys(int a, int b) const;
     int FindKey(const TIniKey &key) const;
 
@@ -162,4 +189,8 @@ private:
     mutable std::vector<Slot> m_index;
     mutable int m_keyCount = 0;
     mutable int m_indexedLines = 0;
+    mutable bool m_firstMarksValid = false;
+    mutable bool m_marked = false; // marks were set once; later edits may have voided them
+    // The line after the one a key lookup found last: where a read in line order goes on.
+    mutable int m_resumeLine = 0;
 };

@@ -5,7 +5,7 @@ int TSectionList::IndexOf(const QString &name)
     return IndexOf(name, m_cursor);
 }
 
-int TSectionList::IndexOf(QStringView name, int &cursor) const
+int TSectionList::Search(QStringView name, int &cursor) const
 {
     const int n = Count();
     if (n == 0)

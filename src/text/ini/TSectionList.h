@@ -17,8 +17,14 @@ public:
 
     // Case-insensitive search from the list's own cursor; -1 when absent.
     int IndexOf(const QString &name);
-    // The same search from a cursor held by the caller.
-    int IndexOf(QStringView name, int &cursor) const;
+    // The same search from a cursor held by the caller. The section at the cursor is
+    // tried here, inline: reads mostly ask for the section they asked for last.
+    int IndexOf(QStringView name, int &cursor) const
+    {
+        if (cursor >= 0 && cursor < Count() && m_items[size_t(cursor)]->NameMatches(name))
+            return cursor;
+        return Search(name, cursor);
+    }
 
     TIniSection &Append(std::unique_ptr<TIniSection> section);
     void Remove(int index);
@@ -27,6 +33,8 @@ public:
     void Clear();
 
 private:
+    int Search(QStringView name, int &cursor) const;
+
     std::vector<std::unique_ptr<TIniSection>> m_items;
     int m_cursor = 0;
 };

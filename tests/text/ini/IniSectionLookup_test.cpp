@@ -3,6 +3,7 @@
 // decoded, all checked against a plain model of the document.
 #include "support/TestSupport.h"
 #include "text/ini/TBigIniFile.h"
+#include "text/ini/TBiggerIniFile.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -210,6 +211,80 @@ TEST(IniSectionLookup, WritesBetweenReadsAndTheFileWrittenBack)
     }
 }
 
+TEST(IniSectionLookup, ReadsInLineOrderAfterWritesDeletesAndOtherReads)
+{
+    // A read goes on from the line after the one found last; that quick answer must be
+    // the key's first line whatever came before: duplicates, reads out of order,
+    // changed and removed lines, keys that are a prefix of another or hold "=".
+    enum Action { Read, Write, Delete, WriteAll };
+    struct Step
+    {
+        Action action;
+        const char *key;
+        const char *value; // written (every line of the section for WriteAll), or expected of a read ("-" is the default)
+    };
+    struct Case
+    {
+        const char *name;
+        const char *lines;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a later duplicate", "A=1\nB=2\nA=3\nC=4\n", {{Read, "A", "1"}, {Read, "B", "2"}, {Read, "a", "1"}, {Read, "C", "4"}}},
+        {"a duplicate after the last key read first",
+         "A=1\nB=2\nA=3\nC=4\n",
+         {{Read, "C", "4"}, {Read, "A", "1"}, {Read, "B", "2"}, {Read, "A", "1"}, {Read, "C", "4"}}},
+        {"a value written under the next key",
+         "A=1\nB=2\nC=3\n",
+         {{Read, "A", "1"}, {Write, "B", "x"}, {Read, "B", "x"}, {Read, "C", "3"}}},
+        {"the next line deleted",
+         "A=1\nB=2\nC=3\n",
+         {{Read, "A", "1"}, {Delete, "B", ""}, {Read, "B", "-"}, {Read, "C", "3"}, {Read, "A", "1"}}},
+        {"the line found deleted, its duplicate next",
+         "A=1\nA=2\nB=3\n",
+         {{Read, "A", "1"}, {Delete, "A", ""}, {Read, "A", "2"}, {Read, "B", "3"}, {Read, "A", "2"}}},
+        {"a key appended, then read in order",
+         "A=1\nB=2\n",
+         {{Read, "A", "1"}, {Read, "B", "2"}, {Write, "D", "4"}, {Read, "A", "1"}, {Read, "B", "2"}, {Read, "D", "4"}}},
+        {"a key written under a new spelling",
+         "A=1\nB=2\n",
+         {{Read, "A", "1"}, {Write, "b", "5"}, {Read, "A", "1"}, {Read, "B", "5"}}},
+        {"a key that is a prefix of the next",
+         "AB=1\nA=2\nABC=3\n",
+         {{Read, "AB", "1"}, {Read, "A", "2"}, {Read, "AB", "1"}, {Read, "ABC", "3"}}},
+        {"a key holding the equals sign", "X=1\nA=B=C\n", {{Read, "X", "1"}, {Read, "A=B", "-"}, {Read, "A", "B=C"}}},
+        {"lines without a key between",
+         "A=1\nno key\n=empty key\nB=2\n",
+         {{Read, "A", "1"}, {Read, "B", "2"}, {Read, "", "empty key"}, {Read, "B", "2"}}},
+        {"the same key twice in a row", "A=1\nB=2\n", {{Read, "A", "1"}, {Read, "A", "1"}, {Read, "B", "2"}, {Read, "B", "2"}}},
+        {"a key beyond ASCII that is an ASCII one in upper case", "I=1\nB=2\n", {{Read, "\u0131", "1"}, {Read, "B", "2"}}},
+        {"lines replaced before the first read",
+         "A=1\nB=2\nC=3\n",
+         {{WriteAll, "", "A=1\nB=9\na=7"}, {Read, "A", "1"}, {Read, "B", "9"}, {Read, "A", "1"}, {Read, "C", "-"}}},
+    };
+    const Encoding *const encodings[] = {&kEncodings[0], &kEncodings[2]}; // kept as bytes, decoded
+    TempFolder folder;
+    const QString path = folder.File("order.ini");
+    for (const Case &c : cases) {
+        for (const Encoding *encoding : encodings) {
+            WriteBytes(path, encoding->encode(QStringLiteral("[S]\n") + QString::fromUtf8(c.lines)));
+            TBiggerIniFile ini(path, false);
+            for (const Step &step : c.steps) {
+                const QString key = QString::fromUtf8(step.key);
+                if (step.action == WriteAll)
+                    ini.WriteSectionValues("S", QString::fromUtf8(step.value).split(QLatin1Char('\n')));
+                else if (step.action == Write)
+                    ini.WriteString("S", key, QString::fromUtf8(step.value));
+                else if (step.action == Delete)
+                    ini.DeleteKey("S", key);
+                else
+                    EXPECT_EQ(ini.ReadString("S", key, "-"), QString::fromUtf8(step.value))
+                        << c.name << ", " << encoding->name << ", read " << step.key;
+            }
+        }
+    }
+}
+
 TEST(IniSectionLookup, KeysOfEveryLengthInAnyOrder)
 {
     // Keys of 0 to 70 characters cross every word boundary of the byte comparison and
@@ -230,6 +305,37 @@ TEST(IniSectionLookup, KeysOfEveryLengthInAnyOrder)
         for (int length = 69; length >= 0; --length)
             ASSERT_EQ(ini.ReadString("S", keys[length].toUpper(), "-"), QString::number(length)) << length;
         ASSERT_EQ(ini.ReadString("S", keys[69] + QLatin1Char('x'), "-"), "-");
+        ASSERT_EQ(ini.ReadString("S", keys[69].left(68), "-"), "-");
+    }
+}
+
+TEST(IniSectionLookup, KeysOfEveryLengthReadInLineOrder)
+{
+    // Reads in line order compare each key against the next line word by word, and,
+    // once a deletion has voided the marks of first lines, hash it in the same pass
+    // for the index; the later reads out of order find the keys entered that way.
+    QByteArray text = "[S]\n";
+    QStringList keys;
+    for (int length = 0; length < 70; ++length) {
+        QString key;
+        for (int i = 0; i < length; ++i)
+            key += QLatin1Char(char('a' + (i * 5 + length) % 26));
+        keys << key;
+        text += key.toLatin1() + "=" + QByteArray::number(length) + "\n";
+    }
+    text += "last=gone\n";
+    TempFolder folder;
+    WriteBytes(folder.File("k.ini"), text);
+    TBigIniFile ini(folder.File("k.ini"), false);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1)
+            ini.DeleteKey("S", "LAST");
+        const bool backward = pass == 2;
+        for (int i = 0; i < 70; ++i) {
+            const int length = backward ? 69 - i : i;
+            const QString asked = length % 2 ? keys[length].toUpper() : keys[length];
+            ASSERT_EQ(ini.ReadString("S", asked, "-"), QString::number(length)) << pass << " " << length;
+        }
         ASSERT_EQ(ini.ReadString("S", keys[69].left(68), "-"), "-");
     }
 }
