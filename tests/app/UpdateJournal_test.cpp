@@ -29,6 +29,16 @@ void ExpectSameEntries(const QList<JournalEntry> &actual, const QList<JournalEnt
     }
 }
 
+// Reads a journal of the given text, written to a file of folder.
+UpdateJournal::ReadResult ReadJournalText(const TempFolder &folder, const QByteArray &text,
+                                          UpdateJournal::Contents &contents)
+{
+    const QString path = folder.File("journal");
+    WriteBytes(path, text);
+    SystemFile held;
+    return UpdateJournal::Read(path, contents, held);
+}
+
 TEST(UpdateJournal, ReadsBackEveryRecordWhateverTheNamesHold)
 {
     const TempFolder folder;
@@ -101,11 +111,8 @@ TEST(UpdateJournal, TellsHowFarTheRunGotAndIgnoresWhatAKillCutShort)
     };
     const TempFolder folder;
     for (const auto &c : cases) {
-        const QString path = folder.File("journal");
-        WriteBytes(path, c.text);
-        SystemFile held;
         UpdateJournal::Contents contents;
-        ASSERT_EQ(UpdateJournal::Read(path, contents, held), c.result) << c.name;
+        ASSERT_EQ(ReadJournalText(folder, c.text, contents), c.result) << c.name;
         EXPECT_EQ(contents.phase, c.phase) << c.name;
         EXPECT_EQ(contents.entries.size(), c.entries) << c.name;
     }
@@ -129,11 +136,8 @@ TEST(UpdateJournal, NotesAServiceStopUntilTheServiceRunsAgain)
     };
     const TempFolder folder;
     for (const auto &c : cases) {
-        const QString path = folder.File("journal");
-        WriteBytes(path, c.text);
-        SystemFile held;
         UpdateJournal::Contents contents;
-        ASSERT_EQ(UpdateJournal::Read(path, contents, held), UpdateJournal::ReadResult::Read) << c.name;
+        ASSERT_EQ(ReadJournalText(folder, c.text, contents), UpdateJournal::ReadResult::Read) << c.name;
         EXPECT_EQ(contents.serviceStopped, c.serviceStopped) << c.name;
     }
 
