@@ -1,5 +1,6 @@
 #include "app/HostWait.h"
 
+#include "common/ProgressLevel.h"
 #include "platform/files/FileServices.h"
 #include "platform/system/ProcessList.h"
 #include "tasks/IUpdateReporter.h"
@@ -32,6 +33,6 @@ void WaitForHostExit(const UpdateState &state, IUpdateReporter &reporter, TIntLi
     } while (HostStillRuns(state, hostProcesses));
 
     reporter.Pause(kSettleMs);
-    reporter.AddProgressLine(TranslateText("!!Anwendung beendet. Update starten..."), 0);
+    reporter.AddProgressLine(TranslateText("!!Anwendung beendet. Update starten..."), plNormal);
     reporter.Pause(kSettleMs);
 }
