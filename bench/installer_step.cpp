@@ -5,6 +5,7 @@
 // them staged). Timed, medians of 15 runs with min and max, the two taken in turns so a
 // loaded machine weighs on both alike: one LoadFromFile of the document by the store (the
 // baseline) and RunExternalInstallers with 200 staged files.
+#include "SilentReporter.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RunExternalInstallers.h"
 #include "tasks/UpdateState.h"
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace {
-
-class SilentReporter : public IUpdateReporter
-{
-public:
-    void AddProgressLine(const QString &, int) override {}
-    void ReportResult(bool, const QString &) override {}
-    void ReportException(const std::exception &) override {}
-    void CloseUpdater() override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-};
 
 struct Figures {
     double median, min, max;

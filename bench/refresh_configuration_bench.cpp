@@ -9,6 +9,7 @@
 // time goes. Median of the runs, with the fastest and slowest beside it.
 #include "config/TZavConfigExe.h"
 #include "platform/files/FileQueries.h"
+#include "SilentReporter.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RefreshConfiguration.h"
 #include "tasks/UpdateState.h"
@@ -30,17 +31,6 @@ constexpr int kRuns = 7;
 constexpr int kPlugins = 1000;
 constexpr int kStagedEvery = 10;        // every tenth plugin is staged: 100 files
 constexpr qsizetype kPluginFileBytes = 1 << 20;
-
-class SilentReporter : public IUpdateReporter
-{
-public:
-    void AddProgressLine(const QString &, int) override {}
-    void ReportResult(bool, const QString &) override {}
-    void ReportException(const std::exception &) override {}
-    void CloseUpdater() override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-};
 
 struct Timing
 {
