@@ -1,7 +1,7 @@
 #include "app/CheckSystemRequirements.h"
 
 #include "app/RunLog.h"
-#include "app/UpdateJob.h"
+#include "update/UpdateJob.h"
 #include "common/HVException.h"
 #include "common/MessageKinds.h"
 #include "common/ProgressLevel.h"

@@ -1,8 +1,8 @@
 #include "app/TFormQXUpdater.h"
 
 #include "app/RunLog.h"
-#include "app/UpdateGuard.h"
-#include "app/UpdateJob.h"
+#include "update/UpdateGuard.h"
+#include "update/UpdateJob.h"
 #include "app/UpdateSequence.h"
 #include "common/HVException.h"
 #include "common/MessageKinds.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileReplacement.h"
-#include "app/UpdateFolders.h"
+#include "update/FileReplacement.h"
+#include "update/UpdateFolders.h"
 
 #include <QString>
 

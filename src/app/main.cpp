@@ -3,7 +3,7 @@
 #include "app/CheckSystemRequirements.h"
 #include "app/ProgramInfo.h"
 #include "app/TFormQXUpdater.h"
-#include "app/UpdateJob.h"
+#include "update/UpdateJob.h"
 #include "ui/dialogs/ExceptionReport.h"
 #include "ui/forms/THVApplication.h"
 #include "ui/theme/ProgramTheme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateTestFixture.h"
+#include "update/UpdateTestFixture.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -8,8 +8,8 @@
 // QX_KILL_COUNT=N runs N further kills at random moments (seed in QX_KILL_SEED, printed),
 // for long runs by hand: scripts/kill-anywhere.
 #include "app/EndToEndFixture.h"
-#include "app/UpdateJournal.h"
-#include "app/UpdateWorkFolder.h"
+#include "update/UpdateJournal.h"
+#include "update/UpdateWorkFolder.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"
 #include "text/translation/Translation.h"

@@ -1,8 +1,8 @@
 // The update sequence restarts the service it stopped in every outcome, also after a
 // cancel the user confirmed while the service was being stopped.
-#include "app/RecordingReporter.h"
+#include "update/RecordingReporter.h"
 #include "app/UpdateSequence.h"
-#include "app/UpdateTestFixture.h"
+#include "update/UpdateTestFixture.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "tasks/FakeServiceManager.h"
 #include "tasks/ServiceControl.h"

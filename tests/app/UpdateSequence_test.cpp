@@ -1,9 +1,9 @@
 #include "app/UpdateSequence.h"
 
-#include "app/FinishUpdate.h"
-#include "app/RecordingReporter.h"
-#include "app/UpdateTestFixture.h"
-#include "app/UpdateWorkFolder.h"
+#include "update/FinishUpdate.h"
+#include "update/RecordingReporter.h"
+#include "update/UpdateTestFixture.h"
+#include "update/UpdateWorkFolder.h"
 #include "common/HVException.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"

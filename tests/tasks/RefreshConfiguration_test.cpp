@@ -1,6 +1,6 @@
 // The configuration refresh in-process, against real documents: the update record, the
 // plugin registration it drives, and documents it must leave alone.
-#include "app/RecordingReporter.h"
+#include "update/RecordingReporter.h"
 #include "config/TZavConfigExe.h"
 #include "tasks/PluginTestSupport.h"
 #include "tasks/RefreshConfiguration.h"

@@ -2,7 +2,7 @@
 // bound on their time. Installers are small shell scripts written by the tests.
 #include "tasks/RunExternalInstallers.h"
 
-#include "app/RecordingReporter.h"
+#include "update/RecordingReporter.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "tasks/InstallerCatalogueFixture.h"
 #include "tasks/InstallerProgramRun.h"

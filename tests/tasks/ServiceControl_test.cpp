@@ -4,7 +4,7 @@
 #include "tasks/ServiceControl.h"
 #include "tasks/StopServiceBeforeUpdate.h"
 
-#include "app/RecordingReporter.h"
+#include "update/RecordingReporter.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "support/TestSupport.h"
 #include "tasks/FakeServiceManager.h"

@@ -1,6 +1,6 @@
-#include "app/FinishUpdate.h"
+#include "update/FinishUpdate.h"
 
-#include "app/UpdateWorkFolder.h"
+#include "update/UpdateWorkFolder.h"
 #include "common/HVException.h"
 #include "platform/files/FileServices.h"
 #include "platform/process/CommandLine.h"

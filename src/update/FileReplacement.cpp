@@ -1,6 +1,6 @@
-#include "app/FileReplacement.h"
+#include "update/FileReplacement.h"
 
-#include "app/StagedFilePreparation.h"
+#include "update/StagedFilePreparation.h"
 #include "common/FormatText.h"
 #include "common/HVException.h"
 #include "common/ProgressLevel.h"

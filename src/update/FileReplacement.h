@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UpdateFolders.h"
-#include "app/UpdateJournal.h"
+#include "update/UpdateFolders.h"
+#include "update/UpdateJournal.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/StagedFilePreparation.h"
+#include "update/StagedFilePreparation.h"
 
-#include "app/FileReplacement.h"
+#include "update/FileReplacement.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/system/SystemFlush.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/StagedFilePreparation.h"
-#include "app/UpdateJournal.h"
+#include "update/StagedFilePreparation.h"
+#include "update/UpdateJournal.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // Recovery after a run that died, from states made with the updater's own steps and cut
 // at the moments a kill can leave behind.
-#include "app/UpdateRecovery.h"
+#include "update/UpdateRecovery.h"
 
-#include "app/FileReplacement.h"
-#include "app/RecordingReporter.h"
-#include "app/UpdateTestFixture.h"
-#include "app/UpdateWorkFolder.h"
+#include "update/FileReplacement.h"
+#include "update/RecordingReporter.h"
+#include "update/UpdateTestFixture.h"
+#include "update/UpdateWorkFolder.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/system/SystemFileSystem.h"

@@ -1,4 +1,4 @@
-#include "app/UpdateJournal.h"
+#include "update/UpdateJournal.h"
 
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UpdateFolders.h"
-#include "app/UpdateOutcome.h"
+#include "update/UpdateFolders.h"
+#include "update/UpdateOutcome.h"
 
 #include <QString>
 #include <optional>

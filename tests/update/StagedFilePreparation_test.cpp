@@ -1,6 +1,6 @@
-#include "app/StagedFilePreparation.h"
+#include "update/StagedFilePreparation.h"
 
-#include "app/UpdateTestFixture.h"
+#include "update/UpdateTestFixture.h"
 
 #include <csignal>
 #include <sys/resource.h>

@@ -1,5 +1,5 @@
-#include "app/UpdateGuard.h"
-#include "app/UpdateJob.h"
+#include "update/UpdateGuard.h"
+#include "update/UpdateJob.h"
 #include "common/HVException.h"
 #include "support/TestSupport.h"
 #include "tasks/UpdateState.h"

@@ -1,4 +1,4 @@
-#include "app/UpdateFolders.h"
+#include "update/UpdateFolders.h"
 
 #include "platform/files/PathText.h"
 

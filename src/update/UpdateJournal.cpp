@@ -1,4 +1,4 @@
-#include "app/UpdateJournal.h"
+#include "update/UpdateJournal.h"
 
 #include "platform/files/FileEntry.h"
 #include "platform/system/SystemError.h"

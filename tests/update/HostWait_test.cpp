@@ -1,7 +1,7 @@
-#include "app/HostWait.h"
+#include "update/HostWait.h"
 
-#include "app/RecordingReporter.h"
-#include "app/UpdateTestFixture.h"
+#include "update/RecordingReporter.h"
+#include "update/UpdateTestFixture.h"
 #include "text/translation/Translation.h"
 
 #include <QProcess>

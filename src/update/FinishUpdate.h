@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateOutcome.h"
+#include "update/UpdateOutcome.h"
 
 #include <QString>
 #include <QStringList>

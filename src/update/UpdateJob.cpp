@@ -1,4 +1,4 @@
-#include "app/UpdateJob.h"
+#include "update/UpdateJob.h"
 
 #include "platform/files/FileChanges.h"
 #include "platform/files/FileEntry.h"

@@ -1,4 +1,4 @@
-#include "app/UpdateGuard.h"
+#include "update/UpdateGuard.h"
 
 #include "platform/files/FileEntry.h"
 #include "platform/files/PathText.h"

@@ -1,4 +1,4 @@
-#include "app/HostWait.h"
+#include "update/HostWait.h"
 
 #include "common/ProgressLevel.h"
 #include "platform/files/FileServices.h"

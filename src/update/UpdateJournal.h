@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateOutcome.h"
+#include "update/UpdateOutcome.h"
 #include "platform/system/SystemFile.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/UpdateWorkFolder.h"
+#include "update/UpdateWorkFolder.h"
 
 #include "platform/files/PrivateFolder.h"
 #include "platform/system/SystemFlush.h"
