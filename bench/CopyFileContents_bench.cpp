@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2000; ++i)
         WriteRandom(source + QStringLiteral("/small/f%1.dll").arg(i), 4096 + (i % 16) * 4096);
     QStringList smallFiles;
-    ListFiles(smallFiles, source + QStringLiteral("/small"), QString(), false, false, false);
+    ListFiles(smallFiles, source + QStringLiteral("/small"), QString());
 
     const QString target = root.filePath(QStringLiteral("target"));
     // Each run starts from an empty target with no dirty pages of earlier runs pending,

@@ -8,7 +8,6 @@
 #include "SilentReporter.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RunExternalInstallers.h"
-#include "tasks/UpdateState.h"
 #include "config/TZavConfigExe.h"
 
 #include <QCoreApplication>
@@ -87,8 +86,6 @@ int main(int argc, char **argv)
     for (int i = 0; i < 200; ++i)
         staged << QStringLiteral("lib/part%1.so").arg(i);
     SilentReporter reporter;
-    UpdateState state;
-    state.ConfigurationFile = path;
     bool anyRan = false;
     std::vector<double> loads, steps;
     for (int run = 0; run < 15; ++run) {
@@ -96,7 +93,7 @@ int main(int argc, char **argv)
             TZavConfigExe config;
             config.LoadFromFile(path, false);
         }));
-        steps.push_back(TimeMs([&] { anyRan |= !RunExternalInstallers(state, reporter, staged); }));
+        steps.push_back(TimeMs([&] { anyRan |= !RunExternalInstallers(path, reporter, staged); }));
     }
     if (anyRan)
         std::printf("unexpected: an installer was selected\n");

@@ -12,7 +12,6 @@
 #include "SilentReporter.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RefreshConfiguration.h"
-#include "tasks/UpdateState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,23 +132,20 @@ int main(int argc, char **argv)
     });
     std::printf("%-44s %8.1f ms (%6.1f .. %6.1f)\n", "floor: LoadFromFile + one save", floor.median, floor.min, floor.max);
 
-    UpdateState state;
-    state.ConfigurationFile = document;
-    state.HostProgram = host + QStringLiteral("/catalog");
-    state.StagingFolder = stage;
+    const RefreshSettings settings{.configurationFile = document,
+                                   .hostProgram = host + QStringLiteral("/catalog"),
+                                   .stagingFolder = stage,
+                                   .updateNumber = QStringLiteral("201")};
     SilentReporter reporter;
-    Print("refresh with update record", Measure([&] {
-              state.UpdateNumber = QStringLiteral("201");
-              RefreshConfiguration(state, reporter, staged, true);
-          }),
+    Print("refresh with update record",
+          Measure([&] { RefreshConfiguration(settings, reporter, staged, RefreshStep::RenewPluginsAndRecordUpdate); }),
           floor);
-    Print("refresh without update record", Measure([&] { RefreshConfiguration(state, reporter, staged, false); }), floor);
+    Print("refresh without update record",
+          Measure([&] { RefreshConfiguration(settings, reporter, staged, RefreshStep::RenewPlugins); }), floor);
 
     std::printf("parts:\n");
-    Print("  refresh with update record, nothing staged", Measure([&] {
-              state.UpdateNumber = QStringLiteral("201");
-              RefreshConfiguration(state, reporter, {}, true);
-          }),
+    Print("  refresh with update record, nothing staged",
+          Measure([&] { RefreshConfiguration(settings, reporter, {}, RefreshStep::RenewPluginsAndRecordUpdate); }),
           floor);
     Print("  CRC-32 of the staged plugin files", Measure([&] {
               for (const QString &name : std::as_const(staged))

@@ -8,7 +8,6 @@
 #include "platform/files/PathText.h"
 #include "platform/system/Accounts.h"
 #include "tasks/SystemRequirements.h"
-#include "tasks/UpdateState.h"
 #include "ui/dialogs/ShowMessageDialog.h"
 
 #include <QGuiApplication>
@@ -20,10 +19,8 @@ namespace {
 void WriteToRunLog(const QStringList &arguments, const QString &problem)
 {
     try {
-        UpdateState state;
-        state.RunningAsSystemAccount = true;
-        ReadUpdateJob(JobFilePath(arguments, GetOwnFolder()), state);
-        if (const std::unique_ptr<TZavLog> log = OpenRunLog(state))
+        const UpdateJob job = ReadUpdateJob(JobFilePath(arguments, GetOwnFolder()));
+        if (const std::unique_ptr<TZavLog> log = OpenRunLog(job, RunAttendance::Unattended))
             for (const QString &line : problem.split(QStringLiteral("\r\n")))
                 log->WriteLine(line, plError, true);
     } catch (const std::exception &) {

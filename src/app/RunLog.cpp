@@ -1,14 +1,13 @@
 #include "app/RunLog.h"
 
 #include "platform/files/FileServices.h"
-#include "tasks/UpdateState.h"
 
-std::unique_ptr<TZavLog> OpenRunLog(const UpdateState &state)
+std::unique_ptr<TZavLog> OpenRunLog(const UpdateJob &job, RunAttendance attendance)
 {
-    if (!state.RunningAsSystemAccount || !QueryFileEntry(state.HostProgram).IsFile())
+    if (attendance != RunAttendance::Unattended || !QueryFileEntry(job.HostProgram).IsFile())
         return nullptr;
     auto log = std::make_unique<TZavLog>();
-    log->Folder = ExcludeTrailingSeparators(ExtractFileDir(state.HostProgram)) + QStringLiteral("/Log");
+    log->Folder = ExcludeTrailingSeparators(ExtractFileDir(job.HostProgram)) + QStringLiteral("/Log");
     log->BaseName = QStringLiteral("QX_Update");
     return log;
 }

@@ -1,8 +1,6 @@
 #include "app/TFormQXUpdater.h"
 
 #include "app/RunLog.h"
-#include "update/UpdateGuard.h"
-#include "update/UpdateJob.h"
 #include "app/UpdateSequence.h"
 #include "common/HVException.h"
 #include "common/MessageKinds.h"
@@ -11,7 +9,6 @@
 #include "platform/files/PathText.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "platform/system/Accounts.h"
-#include "tasks/RunExternalInstallers.h"
 #include "tasks/ServiceControl.h"
 #include "text/translation/Translation.h"
 #include "ui/controls/LogoStore.h"
@@ -23,6 +20,7 @@
 #include "ui/forms/InterfaceFont.h"
 #include "ui/forms/TranslateComponent.h"
 #include "ui/forms/WindowRepaint.h"
+#include "update/UpdateJob.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -94,9 +92,10 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
 TFormQXUpdater::~TFormQXUpdater()
 {
     SetConfigLockWaitHook(nullptr);
-    // The launchers stop their workers (closing or killing what they still wait for)
-    // while the window they report to is still whole.
-    State.InstallerLauncher = State.ServiceLauncher = nullptr;
+    // The run goes first: it reports to this window and uses its launchers. The launchers
+    // then stop their workers (closing or killing what they still wait for) while the
+    // window they report to is still whole.
+    m_run.reset();
     delete InstallerLauncher;
     delete ServiceLauncher;
     SetExceptionReportSink(nullptr);
@@ -175,17 +174,15 @@ void TFormQXUpdater::BuildComponents()
 
 void TFormQXUpdater::FormCreate()
 {
-    State.InstallerSucceeded = true;
     // 750 x 50 scaled proportionally comes to 614 x 40.9: rounded up to fill the strip.
     imgHeader->setPixmap(LogoLinePicture().scaled(kClientWidth, 41, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     HVTitle->SetGlyph(LogoSmallPicture());
     ButtonPanel->SetButtonsVisible({btAbbrechen});
     CreateLaunchers();
-    State.RunningAsSystemAccount = ProcessRunsAsSystemAccount();
-    State.ServiceStopped = false;
+    Attendance = ProcessRunsAsSystemAccount() ? RunAttendance::Unattended : RunAttendance::WithUser;
     // Unattended, the exception report shows no dialog either: its messages go to
     // standard error and the run log.
-    SetExceptionReportSilent(State.RunningAsSystemAccount);
+    SetExceptionReportSilent(Unattended());
     SetExceptionReportSink([this](const QString &message) { WriteRunLog(message, plError); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -194,12 +191,15 @@ void TFormQXUpdater::FormCreate()
 
 void TFormQXUpdater::CreateLaunchers()
 {
+    // The installer launcher's events are bound by each run of the installers.
     InstallerLauncher = new THVStartExtPrg(this);
-    SetUpInstallerLauncher(*InstallerLauncher, State, *this);
     ServiceLauncher = new THVStartExtPrg(this);
     SetUpServiceLauncher(*ServiceLauncher, *this);
-    State.InstallerLauncher = InstallerLauncher;
-    State.ServiceLauncher = ServiceLauncher;
+}
+
+int TFormQXUpdater::ExitCode() const
+{
+    return m_run ? m_run->ExitCode() : 1;
 }
 
 QString TFormQXUpdater::StagingFolder() const
@@ -210,7 +210,10 @@ QString TFormQXUpdater::StagingFolder() const
 void TFormQXUpdater::FormShow()
 {
     try {
-        const QString hostCaption = ReadUpdateJob(JobFilePath(m_arguments, GetOwnFolder()), State);
+        UpdateJob job = ReadUpdateJob(JobFilePath(m_arguments, GetOwnFolder()), StagingFolder());
+        const QString hostCaption = job.Caption;
+        m_run = std::make_unique<UpdateRun>(std::move(job), *this, Attendance,
+                                            RunLaunchers{.service = ServiceLauncher, .installer = InstallerLauncher});
         // The window was translated at creation in the settings document's language;
         // its captions follow the job's language like every later text.
         TranslateComponent(this);
@@ -223,9 +226,8 @@ void TFormQXUpdater::FormShow()
         OpenRunLog();
         tmrStart->start();
     } catch (const std::exception &e) {
-        // An unreadable job file ends the run: reported, exit code 1, window closed, so
-        // the program never waits for a job it cannot have.
-        State.ExitCode = 1;
+        // An unreadable job file ends the run: reported, exit code 1 (there is no run),
+        // window closed, so the program never waits for a job it cannot have.
         ReportException(e);
         CloseUpdater();
     }
@@ -234,7 +236,7 @@ void TFormQXUpdater::FormShow()
 void TFormQXUpdater::OpenRunLog()
 {
     // Shared with the sink, which the window owns: the log lives as long as the window.
-    std::shared_ptr<TZavLog> log = ::OpenRunLog(State);
+    std::shared_ptr<TZavLog> log = ::OpenRunLog(m_run->Job(), Attendance);
     if (log)
         RunLogSink = [log](const QString &text, int level) { log->WriteLine(text, level, true); };
     const QStringList pending = std::exchange(m_pendingLogLines, {});
@@ -244,7 +246,7 @@ void TFormQXUpdater::OpenRunLog()
 
 void TFormQXUpdater::ReportPluginLoadError(const QString &message)
 {
-    if (!State.RunningAsSystemAccount) {
+    if (!Unattended()) {
         TZavLicMainForm::ReportPluginLoadError(message);
         return;
     }
@@ -257,14 +259,13 @@ void TFormQXUpdater::ReportPluginLoadError(const QString &message)
 void TFormQXUpdater::tmrStartTimer()
 {
     tmrStart->stop();
-    State.ExitCode = 1;
     try {
         RunUpdate();
     } catch (const std::exception &e) {
         // Nothing may leave the handler into the event loop; a failure that the update
-        // did not handle itself ends the run with exit code 1 instead of leaving an idle
-        // window behind.
-        State.ExitCode = 1;
+        // did not handle itself ends the run (its private folder goes or stays as its
+        // journal says) with exit code 1 instead of leaving an idle window behind.
+        m_run.reset();
         ReportException(e);
         CloseUpdater();
     }
@@ -272,7 +273,8 @@ void TFormQXUpdater::tmrStartTimer()
 
 void TFormQXUpdater::RunUpdate()
 {
-    RunUpdateSequence(State, *this, StagingFolder());
+    if (m_run)
+        RunUpdateSequence(*m_run);
 }
 
 void TFormQXUpdater::AddProgressLine(const QString &text, int level)
@@ -280,7 +282,7 @@ void TFormQXUpdater::AddProgressLine(const QString &text, int level)
     lbxMain->addItem(RowText(text));
     // From no selection (-1) this keeps the newest line selected and in view.
     lbxMain->setCurrentRow(lbxMain->currentRow() + 1);
-    if (State.RunningAsSystemAccount)
+    if (Unattended())
         WriteRunLog(text, level);
 }
 
@@ -302,7 +304,7 @@ void TFormQXUpdater::WriteRunLog(const QString &text, int level)
 void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 {
     AddProgressLine(text, isError ? plError : plNormal);
-    if (State.RunningAsSystemAccount)
+    if (Unattended())
         return;
     if (isError)
         ShowError(text);
@@ -313,7 +315,7 @@ void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 void TFormQXUpdater::ReportException(const std::exception &e)
 {
     AddProgressLine(TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e), plError);
-    if (!State.RunningAsSystemAccount)
+    if (!Unattended())
         ShowExceptionMessage(e);
 }
 
@@ -368,5 +370,5 @@ void TFormQXUpdater::SetCancelEnabled(bool enabled)
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)
 {
     if (ShowMessageDialog(TranslateText("!!Wollen Sie das Update abbrechen?"), mtConfirmation, mbYes | mbNo) == mrYes)
-        State.CancelRequested = true;
+        m_cancelConfirmed = true;
 }

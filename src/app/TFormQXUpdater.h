@@ -1,11 +1,12 @@
 #pragma once
 
 #include "tasks/IUpdateReporter.h"
-#include "tasks/UpdateState.h"
 #include "ui/forms/TZavLicMainForm.h"
+#include "update/UpdateRun.h"
 
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -37,9 +38,15 @@ public:
     void ExternalProgramStarted() override;
     void ExternalProgramFinished() override;
     void Pause(unsigned long ms) override;
+    bool CancelConfirmed() const override { return m_cancelConfirmed; }
 
-    // Job settings and shared flags; ExitCode is the process exit code.
-    UpdateState State;
+    // Unattended (the system account) or with a user; set when the window is created.
+    RunAttendance Attendance = RunAttendance::WithUser;
+    // The process exit code: that of the run's outcome, 1 without one (no job, no run, a
+    // failure the run did not handle).
+    int ExitCode() const;
+    // The run, from the moment the job was read; null before and when it could not be.
+    const UpdateRun *Run() const { return m_run.get(); }
 
     // Where progress lines go besides the list in silent mode (the run log), when set.
     std::function<void(const QString &text, int level)> RunLogSink;
@@ -86,7 +93,11 @@ private:
     void OpenRunLog();
     void RunUpdate();
 
+    bool Unattended() const { return Attendance == RunAttendance::Unattended; }
+
     QStringList m_arguments;
+    std::unique_ptr<UpdateRun> m_run;
+    bool m_cancelConfirmed = false;
     bool m_shownOnce = false;
     QStringList m_pendingLogLines; // plugin errors met before the run log was open
 };

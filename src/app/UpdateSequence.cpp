@@ -1,116 +1,26 @@
 #include "app/UpdateSequence.h"
 
-#include "update/FinishUpdate.h"
-#include "update/HostWait.h"
-#include "update/UpdateGuard.h"
-#include "update/UpdateRecovery.h"
-#include "update/UpdateWorkFolder.h"
-#include "common/FormatText.h"
-#include "common/ProgressLevel.h"
-#include "common/TIntList.h"
-#include "platform/files/FileServices.h"
-#include "tasks/IUpdateReporter.h"
-#include "tasks/StopServiceBeforeUpdate.h"
-#include "tasks/UpdateState.h"
-#include "text/translation/Translation.h"
+#include "update/UpdateRun.h"
 
-#include <QScopeGuard>
-
-namespace {
-
-// Waits for the prepared copies, announces the changes in the journal, and makes them.
-FileStepResult ReplaceStagedFiles(IUpdateReporter &reporter, const UpdateFolders &folders,
-                                  const QStringList &stagedFiles, UpdateWorkFolder &work)
+void RunUpdateSequence(UpdateRun &run)
 {
-    work.Preparation().Finish();
-    const QList<JournalEntry> plan = PlanFileChanges(folders, stagedFiles);
-    work.Journal().SetPlan(plan);
-    // Without a durable journal the replacement still runs, as it did before there was
-    // one: the copies it makes are the same.
-    work.Journal().RecordApply({work.Path(), folders.Host});
-    const ApplyResult result = ApplyFileChanges(reporter, folders, plan, &work.Preparation(), work.ScratchPath());
-    return result == ApplyResult::Applied ? FileStepResult::Replaced : FileStepResult::NotReplaced;
-}
-
-} // namespace
-
-void EmptyBackupFolder(const UpdateFolders &folders, const UpdateWorkFolder &work)
-{
-    if (!QueryFileEntry(folders.Backup).IsRealFolder())
+    if (!run.CheckJob())
         return;
-    // One rename instead of a deletion per file while the host is down.
-    if (work.IsValid() && RenameFile(folders.Backup, work.OldBackupPath()))
+    run.Begin();
+    run.StopHostService();
+    run.WaitForHost();
+
+    switch (run.RecoverInterruptedRuns()) {
+    case RecoveryVerdict::HeldBack:
+        run.FinishHeldBack();
         return;
-    DeleteFolderContents(folders.Backup, QStringLiteral("*.*"), true, true);
-}
-
-void PrepareBackupFolder(const UpdateFolders &folders, IUpdateReporter &reporter)
-{
-    reporter.AddProgressLine(TranslateText("!!Backupverzeichnis anlegen"), plNormal);
-    ForceFolders(folders.Backup);
-    reporter.AddProgressLine(FormatText(TranslateText("!!Verzeichnis %s angelegt"), {folders.Backup}), plNormal);
-}
-
-void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter)
-{
-    RunUpdateSequence(state, reporter, GetOwnFolder());
-}
-
-void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder)
-{
-    state.ExitCode = 1;
-    state.StagingFolder = stagingFolder;
-    if (!UpdateJobIsValid(state, stagingFolder)) {
-        reporter.ReportResult(true, TranslateText("!!Kein Updateinformationen gefunden!"));
-        reporter.CloseUpdater();
+    case RecoveryVerdict::JobAlreadyDone:
+        run.FinishCompletedJob();
         return;
+    case RecoveryVerdict::Consistent:
+        break;
     }
 
-    reporter.AddProgressLine(
-        FormatText(TranslateText("!!Aktualisiere Anwendung \"%s\""), {ExtractFileName(state.HostProgram)}), plNormal);
-    const UpdateFolders folders = UpdateFoldersFor(stagingFolder, state.HostProgram);
-    UpdateWorkFolder work;
-    work.Open(folders.Host, folders.Staging, OwnProgramNameIn(folders.Staging));
-
-    {
-        // Noted in the journal before the stop; the note lives as long as this run's folder.
-        state.ServiceStopping = [&work] { work.Journal().RecordServiceStopped(); };
-        const auto forget = qScopeGuard([&state] { state.ServiceStopping = nullptr; });
-        StopServiceBeforeUpdate(state, reporter);
-    }
-    reporter.AddProgressLine(TranslateText("!!Warte auf Programmende..."), plNormal);
-    const WaitCursor cursor(Qt::WaitCursor);
-    TIntList hostProcesses;
-    WaitForHostExit(state, reporter, hostProcesses);
-
-    const RecoveryResult recovery = RecoverInterruptedUpdates(folders, work.Path(), reporter);
-    // A service that a killed run stopped comes back at the end of this one.
-    if (recovery.serviceToRestart)
-        state.ServiceStopped = true;
-    if (!recovery.complete) {
-        FinishUpdate(state, reporter, folders.Staging, QStringList(), FileStepResult::NotReplaced, work);
-        return;
-    }
-    QStringList stagedFiles;
-    ListFiles(stagedFiles, folders.Staging, QStringLiteral("*.*"), false, true, false);
-    if (recovery.outcomeOfThisJob && stagedFiles.isEmpty()) {
-        FinishCompletedJob(state, reporter, folders.Staging, *recovery.outcomeOfThisJob, work);
-        return;
-    }
-
-    EmptyBackupFolder(folders, work);
-    reporter.AddProgressLine(
-        FormatText(TranslateText("!!%d Dateien aktualisieren"), {QString::number(stagedFiles.size())}), plNormal);
-    PrepareBackupFolder(folders, reporter);
-    reporter.SetProgressMax(int(stagedFiles.size()));
-    reporter.SetProgressPosition(0);
-
-    FileStepResult result = FileStepResult::NotReplaced;
-    if (state.CancelRequested) {
-        work.Preparation().Discard();
-        work.Journal().SetPlan(PlanFileChanges(folders, stagedFiles));
-    } else {
-        result = ReplaceStagedFiles(reporter, folders, stagedFiles, work);
-    }
-    FinishUpdate(state, reporter, folders.Staging, stagedFiles, result, work);
+    run.PrepareBackupFolder();
+    run.Finish(run.ReplaceFiles());
 }

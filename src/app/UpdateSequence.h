@@ -1,20 +1,12 @@
 #pragma once
 
-#include "update/FileReplacement.h"
-#include "update/UpdateFolders.h"
-
-#include <QString>
-
-class IUpdateReporter;
-class UpdateWorkFolder;
-struct UpdateState;
+class UpdateRun;
 
 // The whole update run, called once by the main window's start timer: guard, service
 // stop, host wait, recovery of interrupted runs, file replacement with backup and
 // rollback, then completion (outcome, host restart, clean-up of the staging folder,
-// service restart, closing). Reports only through reporter; sets state.ExitCode (1 from
-// the start, 0 only after a complete update). stagingFolder is the folder of the
-// updater's own program file.
+// service restart, closing). Each step is the run's (update/UpdateRun.h); the run's exit
+// code follows from the outcome it records.
 //
 // Where the run deliberately departs from the documented order of steps, and why:
 //  1. The staged files are copied into the run's private folder in the host folder on a
@@ -35,7 +27,9 @@ struct UpdateState;
 //  4. A run whose own job an interrupted run had already carried out (its clean-up was
 //     completed just now and nothing is staged any more) ends with that run's outcome
 //     instead of replacing nothing and emptying the backup folder.
-//  5. The staged files are listed just before the backup folder is emptied, not after.
+//  5. The staged files are listed once, right after the guard, and that one list serves
+//     the preparation, the replacement and the clean-up; the host has staged everything
+//     before it started the updater.
 //  6. A cancel the user confirmed before the replacement keeps the installed version and
 //     discards the prepared copies; copying anyway would leave new program files behind
 //     an outcome that says "cancelled" and a configuration never refreshed.
@@ -47,14 +41,7 @@ struct UpdateState;
 //  9. The clean-up deletes the job file and then the updater's own program file last, so
 //     the job can run again until the very end, and the private folder after the service
 //     restart.
-// 10. The journal notes a service stop before it happens: a service that a killed run
-//     stopped is started at the end of the run that takes up its journal.
-void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QString &stagingFolder);
-void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter);
-
-// Empties a backup folder left from an earlier run: it is put aside into the work folder
-// (deleted with it at the end) or, where that is impossible, its files are deleted and
-// its emptied folders removed.
-void EmptyBackupFolder(const UpdateFolders &folders, const UpdateWorkFolder &work);
-// Creates the backup folder, with the progress lines that go with it.
-void PrepareBackupFolder(const UpdateFolders &folders, IUpdateReporter &reporter);
+// 10. The journal notes a service stop before it happens, and its restart after it: a
+//     service that a killed run stopped is started at the end of the run that takes up
+//     its journal, and never twice.
+void RunUpdateSequence(UpdateRun &run);

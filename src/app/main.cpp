@@ -45,7 +45,7 @@ int main(int argc, char **argv)
             TFormQXUpdater form(arguments);
             form.show();
             app.exec();
-            exitCode = form.State.ExitCode;
+            exitCode = form.ExitCode();
         } catch (const std::exception &e) {
             // The window could not be created (no temporary folder, for one): reported,
             // and the run ends as not complete.

@@ -31,6 +31,10 @@ public:
     virtual void ExternalProgramStarted() {}
     virtual void ExternalProgramFinished() {}
 
+    // Whether the user asked for the update to be cancelled and confirmed it. The run
+    // asks before it changes the first host file; from then on a cancel cannot stop it.
+    virtual bool CancelConfirmed() const { return false; }
+
     // Waits ms milliseconds on the user-interface thread without running any other step
     // of the update. The main window keeps painting and answering the desktop meanwhile
     // (user input waits in the queue); the plain sleep serves headless callers.

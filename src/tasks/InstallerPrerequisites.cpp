@@ -17,15 +17,14 @@ bool IsInstallerFile(const QString &path)
 
 } // namespace
 
-bool CheckInstaller(const TZavExtInstList &catalogue, int index, bool preferFolder, QString &installerPath,
-                    const QString &folder, const QString &language, QStringList *copiedFiles, bool copyAlways,
-                    const TPrerequisiteReport &report)
+bool CheckInstaller(const TZavExtInstList &catalogue, int index, const InstallerCheckOptions &options,
+                    QString &installerPath, const TPrerequisiteReport &report)
 {
     const TZavExtInstall *entry = catalogue.Items(index);
     if (!entry)
         return false;
     bool result = true;
-    const QString name = entry->InstName.GetText(language);
+    const QString name = entry->InstName.GetText(options.language);
     auto fail = [&](const QString &message, const QString &value) {
         if (report)
             report(message + QLatin1Char(' ') + value, plError);
@@ -42,7 +41,7 @@ bool CheckInstaller(const TZavExtInstList &catalogue, int index, bool preferFold
         fail(TranslateText("!!Installation benötigt mindestens folgende Windows Version"), entry->NeedBSVer);
     if (entry->NeedAdmin && !IsUserAdmin())
         fail(TranslateText("!!Zur Installation sind Administratorrechte nötig."), name);
-    if (!LocateInstaller(*entry, folder, preferFolder, copyAlways, copiedFiles, installerPath)) {
+    if (!LocateInstaller(*entry, options, installerPath)) {
         if (!installerPath.isEmpty())
             fail(TranslateText("!!Installer nicht im Verzeichnis gefunden"), installerPath);
         else
@@ -51,18 +50,18 @@ bool CheckInstaller(const TZavExtInstList &catalogue, int index, bool preferFold
     return result;
 }
 
-bool LocateInstaller(const TZavExtInstall &entry, const QString &folder, bool preferFolder, bool copyAlways,
-                     QStringList *copiedFiles, QString &installerPath)
+bool LocateInstaller(const TZavExtInstall &entry, const InstallerCheckOptions &options, QString &installerPath)
 {
     if (IsAbsolutePath(entry.InstallExe)) {
         installerPath.clear();
         return false;
     }
-    const bool useCopy = preferFolder ? entry.CopyInstToTemp : (copyAlways || entry.CopyInstToTemp);
+    const bool useCopy = options.preferFolder ? entry.CopyInstToTemp : (options.copyAlways || entry.CopyInstToTemp);
     if (useCopy)
-        installerPath = CopyInstallerToTemp(entry, copiedFiles);
+        installerPath = CopyInstallerToTemp(entry, options.copiedFiles);
     else
-        installerPath = ExcludeTrailingSeparators(folder) + QLatin1Char('/') + ForeignPathToLocal(entry.InstallExe);
+        installerPath =
+            ExcludeTrailingSeparators(options.folder) + QLatin1Char('/') + ForeignPathToLocal(entry.InstallExe);
     return IsInstallerFile(installerPath);
 }
 
@@ -79,7 +78,7 @@ QString CopyInstallerToTemp(const TZavExtInstall &entry, QStringList *copiedFile
     if (copiedFiles) {
         const QString source = ExcludeTrailingSeparators(ExtractFilePath(installerPath));
         QStringList files;
-        ListFiles(files, source, QStringLiteral("*.*"), false, true, false);
+        ListFiles(files, source, QStringLiteral("*.*"), ListOption::Recursive);
         for (const QString &relative : files) {
             const QString copy = target + QLatin1Char('/') + relative;
             CopyFileContents(source + QLatin1Char('/') + relative, copy);

@@ -1,7 +1,6 @@
 #include "tasks/InstallerVariables.h"
 
 #include "platform/files/PathText.h"
-#include "tasks/UpdateState.h"
 #include "text/registry/MachineRegistry.h"
 
 #include <QLocale>
@@ -96,7 +95,7 @@ uint32_t WindowsLanguageId(const QString &localeName)
     return kUnknownLanguageId;
 }
 
-QString ExpandInstallerVariable(const UpdateState &state, const QString &variable)
+QString ExpandInstallerVariable(const QString &configurationFile, const QString &variable)
 {
     struct Placeholder {
         QString name;
@@ -114,7 +113,7 @@ QString ExpandInstallerVariable(const UpdateState &state, const QString &variabl
                  QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), QStringLiteral("ProgramFilesDir"))));
          },
          true},
-        {QStringLiteral("[InstallFolder]"), [&state] { return ExtractFilePath(state.ConfigurationFile); },
+        {QStringLiteral("[InstallFolder]"), [&configurationFile] { return ExtractFilePath(configurationFile); },
          true},
     };
     QString result;

@@ -3,8 +3,6 @@
 #include <QString>
 #include <cstdint>
 
-struct UpdateState;
-
 // The callbacks of the installer catalogue and the language installers are run in.
 
 // "EN", always: the language for placeholders and for installer names.
@@ -17,13 +15,13 @@ uint32_t WindowsLanguageId(const QString &localeName);
 // Expands the placeholders of a parameter row's Variable, in this order: "[WLANGUAGE]"
 // (the user's language as WindowsLanguageId of the system locale), "[INSTLANGUAGE]"
 // ("EN"), "[ProgramFilesFolder]" (the machine registry's "ProgramFilesDir" without
-// trailing separators) and "[InstallFolder]" (the configuration document's folder with
+// trailing separators) and "[InstallFolder]" (configurationFile's folder with
 // its trailing separator). Each replacement starts again from the text as given, so only
 // the last placeholder present counts, and a text without any gives empty text. The two
 // folders put the whole result in double quotes when the folder holds a blank, a tab or a
 // double quote (a quote inside is escaped the way the command line is split), so the
 // folder stays one argument.
-QString ExpandInstallerVariable(const UpdateState &state, const QString &variable);
+QString ExpandInstallerVariable(const QString &configurationFile, const QString &variable);
 
 // The installer run always takes the selection mode "VOLL": a condition holds when it
 // contains "SELECTMODE=VOLL" and not "SELECTMODE=CD" (letter case counts).

@@ -6,7 +6,6 @@
 #include "platform/files/PathText.h"
 #include "tasks/ConfigUpdateBracket.h"
 #include "tasks/IUpdateReporter.h"
-#include "tasks/UpdateState.h"
 #include "tasks/ViewerPlugins.h"
 #include "text/translation/Translation.h"
 
@@ -50,29 +49,30 @@ void RequireWritableDocument(IZavConfigNat &configuration, const QString &fileNa
 
 } // namespace
 
-void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const QStringList &updatedFiles,
-                          bool recordUpdate)
+void RefreshConfiguration(const RefreshSettings &settings, IUpdateReporter &reporter, const QStringList &updatedFiles,
+                          RefreshStep step)
 {
-    if (state.ConfigurationFile.isEmpty())
+    if (settings.configurationFile.isEmpty())
         return;
     reporter.AddProgressLine(TranslateText("!!Konfiguration wird aktualisiert"), plNormal);
 
     TZavConfigExe configuration;
     // The loader's own error (parse error, locked file) says what is wrong with the
     // document; swallowed, only a later "no document assigned" error would remain.
-    configuration.LoadFromFile(state.ConfigurationFile, true);
-    const QString stagingFolder = state.StagingFolder.isEmpty() ? GetOwnFolder() : state.StagingFolder;
+    configuration.LoadFromFile(settings.configurationFile, true);
+    const QString stagingFolder = settings.stagingFolder.isEmpty() ? GetOwnFolder() : settings.stagingFolder;
     InUpdateBracket(configuration, [&] {
-        RequireWritableDocument(configuration, state.ConfigurationFile);
+        RequireWritableDocument(configuration, settings.configurationFile);
         // One seal for the whole refresh: the update record renews it anyway, so the
         // plugin registration leaves it to the end (a seal of a large section costs as
         // much as loading the document). Whatever happens, the saved section is sealed.
         bool sealDue = false;
         try {
-            sealDue = RenewViewerPluginRegistrations(configuration, ExtractFilePath(state.HostProgram), stagingFolder,
-                                                     updatedFiles);
-            if (recordUpdate) {
-                MergeUpdateNumbers(configuration, state.UpdateNumber);
+            sealDue = RenewViewerPluginRegistrations(configuration, ExtractFilePath(settings.hostProgram),
+                                                     stagingFolder, updatedFiles);
+            if (step == RefreshStep::RenewPluginsAndRecordUpdate) {
+                QString updateNumber = settings.updateNumber;
+                MergeUpdateNumbers(configuration, updateNumber);
                 sealDue = false;
             }
         } catch (...) {

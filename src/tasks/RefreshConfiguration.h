@@ -5,17 +5,29 @@
 
 class IUpdateReporter;
 class IZavConfigNat;
-struct UpdateState;
 
-// Brings the host's configuration document (state.ConfigurationFile) in line with the
-// replaced files: renews the registrations of the viewer plugins among updatedFiles
-// (paths relative to state.StagingFolder) and, with recordUpdate, records the installed
-// update (MergeUpdateNumbers). All changes reach the disk in one save. Does nothing
-// without a configuration document. A document that cannot be loaded, or that holds no
-// XML tree the refresh could write to, raises the loader's "Fehler in Datei:" error and
-// stays as it is.
-void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const QStringList &updatedFiles,
-                          bool recordUpdate);
+// What the refresh works on: values of the update job.
+struct RefreshSettings {
+    QString configurationFile; // the host's configuration document; empty: none
+    QString hostProgram;       // the host program, whose folder holds the plugins
+    QString stagingFolder;     // where the update's files were staged
+    QString updateNumber;      // the update's number(s), for the update record
+};
+
+// Whether the refresh also records the installed update.
+enum class RefreshStep {
+    RenewPlugins,                   // the viewer plugin registrations only
+    RenewPluginsAndRecordUpdate,    // and then the update record (MergeUpdateNumbers)
+};
+
+// Brings the host's configuration document in line with the replaced files: renews the
+// registrations of the viewer plugins among updatedFiles (paths relative to the staging
+// folder) and, as step says, records the installed update. All changes reach the disk in
+// one save. Does nothing without a configuration document. A document that cannot be
+// loaded, or that holds no XML tree the refresh could write to, raises the loader's
+// "Fehler in Datei:" error and stays as it is.
+void RefreshConfiguration(const RefreshSettings &settings, IUpdateReporter &reporter, const QStringList &updatedFiles,
+                          RefreshStep step);
 
 // Adds the update numbers of updateNumber (separated by ";" or ",", which it is changed
 // to) to the list "TARVIK\Update\UpdateList" and stores the record (StoreUpdateRecord).

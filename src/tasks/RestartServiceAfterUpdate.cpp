@@ -7,7 +7,6 @@
 #include "platform/process/THVStartExtPrg.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/ServiceControl.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
 namespace {
@@ -15,9 +14,9 @@ namespace {
 // Between two questions to the service manager while the service starts.
 constexpr int kStartPollPauseMs = 100;
 
-void StartStoppedService(UpdateState &state, IUpdateReporter &reporter, THVStartExtPrg &launcher)
+void StartStoppedService(const QString &hostProgram, IUpdateReporter &reporter, THVStartExtPrg &launcher)
 {
-    launcher.SetAppPathAndName(GetServiceToolPath(state));
+    launcher.SetAppPathAndName(GetServiceToolPath(hostProgram));
     if (!FileExists(launcher.AppPathAndName())) {
         reporter.AddProgressLine(FormatText(QStringLiteral("Datei %s nicht gefunden"), {launcher.AppPathAndName()}),
                                  plNormal);
@@ -26,22 +25,18 @@ void StartStoppedService(UpdateState &state, IUpdateReporter &reporter, THVStart
     reporter.AddProgressLine(QStringLiteral("Start service"), plNormal);
     launcher.SetCmdLine(QStringLiteral("-START"));
     launcher.Start();
-    WaitForServiceState(true, kStartPollPauseMs, launcher, reporter, QStringLiteral("Service restarted now"));
+    WaitForServiceState(ServiceGoal::Running, kStartPollPauseMs, launcher, reporter, QStringLiteral("Service restarted now"));
 }
 
 } // namespace
 
-void RestartServiceAfterUpdate(UpdateState &state, IUpdateReporter &reporter)
+void RestartServiceAfterUpdate(const QString &hostProgram, THVStartExtPrg *windowLauncher, IUpdateReporter &reporter)
 {
-    if (!state.ServiceStopped)
-        return;
-    // At most once per run, whatever happens below.
-    state.ServiceStopped = false;
     std::unique_ptr<THVStartExtPrg> own;
-    THVStartExtPrg &launcher = UseServiceLauncher(state, reporter, own);
+    THVStartExtPrg &launcher = UseServiceLauncher(windowLauncher, reporter, own);
     const LauncherStopGuard stop(launcher);
     try {
-        StartStoppedService(state, reporter, launcher);
+        StartStoppedService(hostProgram, reporter, launcher);
     } catch (const std::exception &) {
         reporter.AddProgressLine(TranslateText("!!Fehler beim Starten des Dienstes!"), plError);
     }

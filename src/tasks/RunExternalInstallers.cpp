@@ -16,8 +16,9 @@
 #include "tasks/ServiceControl.h"
 #include "tasks/TZavExtInstList.h"
 #include "tasks/TZavExtInstall.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -51,16 +52,18 @@ bool CameWithUpdate(const TZavExtInstall &entry, const QString &folder, const QS
     return IsInstallerUpdated(folder, installerFile, updatedFiles);
 }
 
-// The window's launcher from the state, or, for a run without a window, one of the
-// caller's own.
-THVStartExtPrg &UseInstallerLauncher(UpdateState &state, IUpdateReporter &reporter,
-                                     std::unique_ptr<THVStartExtPrg> &own)
+// The window's launcher, or, for a run without a window, one of the caller's own. Either
+// way its events report to status for this run of the installers.
+THVStartExtPrg &UseInstallerLauncher(THVStartExtPrg *windowLauncher, InstallerRunStatus &status,
+                                     IUpdateReporter &reporter, std::unique_ptr<THVStartExtPrg> &own)
 {
-    if (state.InstallerLauncher)
-        return *state.InstallerLauncher;
-    own = std::make_unique<THVStartExtPrg>();
-    SetUpInstallerLauncher(*own, state, reporter);
-    return *own;
+    THVStartExtPrg *launcher = windowLauncher;
+    if (!launcher) {
+        own = std::make_unique<THVStartExtPrg>();
+        launcher = own.get();
+    }
+    SetUpInstallerLauncher(*launcher, status, reporter);
+    return *launcher;
 }
 
 // Ends a launcher run in every case: stops the launcher (closing or killing the
@@ -69,15 +72,15 @@ THVStartExtPrg &UseInstallerLauncher(UpdateState &state, IUpdateReporter &report
 class InstallerRunGuard
 {
 public:
-    InstallerRunGuard(THVStartExtPrg &launcher, UpdateState &state, IUpdateReporter &reporter)
-        : m_launcher(launcher), m_state(state), m_reporter(reporter)
+    InstallerRunGuard(THVStartExtPrg &launcher, InstallerRunStatus &status, IUpdateReporter &reporter)
+        : m_launcher(launcher), m_status(status), m_reporter(reporter)
     {
     }
     ~InstallerRunGuard()
     {
         m_launcher.Stop();
-        if (m_state.InstallerRunning) {
-            m_state.InstallerRunning = false;
+        if (m_status.Running) {
+            m_status.Running = false;
             m_reporter.ExternalProgramFinished();
         }
     }
@@ -86,20 +89,20 @@ public:
 
 private:
     THVStartExtPrg &m_launcher;
-    UpdateState &m_state;
+    InstallerRunStatus &m_status;
     IUpdateReporter &m_reporter;
 };
 
-void ReportTimeout(UpdateState &state, IUpdateReporter &reporter)
+void ReportTimeout(InstallerRunStatus &status, IUpdateReporter &reporter)
 {
-    state.InstallerSucceeded = false;
+    status.Succeeded = false;
     reporter.AddProgressLine(
         Indented(4, FormatText(TranslateText("!!Externer Installer lief länger als %d Sekunden und wurde beendet"),
                                {QString::number(InstallerWaitLimitMs() / 1000)})),
         plError);
 }
 
-void RunWithLauncher(UpdateState &state, IUpdateReporter &reporter, THVStartExtPrg &launcher,
+void RunWithLauncher(InstallerRunStatus &status, IUpdateReporter &reporter, THVStartExtPrg &launcher,
                      const QString &installerPath, const QString &commandLine)
 {
     launcher.SetAppPathAndName(installerPath);
@@ -107,16 +110,16 @@ void RunWithLauncher(UpdateState &state, IUpdateReporter &reporter, THVStartExtP
     launcher.SetWaitOptions(poNoteExit | poForceExit);
     bool timedOut = false;
     {
-        const InstallerRunGuard guard(launcher, state, reporter);
-        state.InstallerRunning = true;
+        const InstallerRunGuard guard(launcher, status, reporter);
+        status.Running = true;
         launcher.Start();
-        timedOut = !ProcessMessagesWhile([&state] { return state.InstallerRunning; }, InstallerWaitLimitMs());
+        timedOut = !ProcessMessagesWhile([&status] { return status.Running; }, InstallerWaitLimitMs());
     }
     if (timedOut)
-        ReportTimeout(state, reporter);
+        ReportTimeout(status, reporter);
 }
 
-void RunWithoutLauncher(UpdateState &state, IUpdateReporter &reporter, const QString &installerPath,
+void RunWithoutLauncher(InstallerRunStatus &status, IUpdateReporter &reporter, const QString &installerPath,
                         const QString &commandLine)
 {
     TProgramRunNote note;
@@ -124,33 +127,35 @@ void RunWithoutLauncher(UpdateState &state, IUpdateReporter &reporter, const QSt
     const uint32_t code = RunProgramAndWait(installerPath, commandLine, true, &note);
     reporter.ExternalProgramFinished();
     if (note.TimedOut)
-        ReportTimeout(state, reporter);
+        ReportTimeout(status, reporter);
     else
-        InstallerLauncherError(state, reporter, code, note.ErrorMessage);
+        InstallerLauncherError(status, reporter, code, note.ErrorMessage);
 }
 
 } // namespace
 
-bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const QStringList &updatedFiles)
+bool RunExternalInstallers(const QString &configurationFile, IUpdateReporter &reporter,
+                           const QStringList &updatedFiles, THVStartExtPrg *windowLauncher)
 {
     bool result = true;
     TZavConfigExe config;
     TZavExtInstList catalogue;
-    catalogue.SetOnExpandVariable([&state](const QString &variable) { return ExpandInstallerVariable(state, variable); });
+    catalogue.SetOnExpandVariable(
+        [&configurationFile](const QString &variable) { return ExpandInstallerVariable(configurationFile, variable); });
     catalogue.SetOnCheckCondition([](const QString &condition) { return CheckInstallerCondition(condition); });
-    if (state.ConfigurationFile.isEmpty())
+    if (configurationFile.isEmpty())
         return result;
 
     reporter.AddProgressLine(TranslateText("!!Prüfe externe Installer"), plNormal);
     // Without a document there is no installer; loading would create an empty one in the
     // host's folder, a file the host never had.
-    if (!QueryFileEntry(state.ConfigurationFile).Exists())
+    if (!QueryFileEntry(configurationFile).Exists())
         return result;
-    config.LoadFromFile(state.ConfigurationFile, false);
+    config.LoadFromFile(configurationFile, false);
     catalogue.LoadFromConfig(config);
     RemoveServiceToolEntries(catalogue, reporter);
 
-    const QString configFolder = ExtractFilePath(state.ConfigurationFile);
+    const QString configFolder = ExtractFilePath(configurationFile);
     TIntList selection;
     for (int i = 0; i < catalogue.Count(); ++i) {
         const TZavExtInstall &entry = *catalogue.Items(i);
@@ -161,8 +166,15 @@ bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const 
         return result;
 
     reporter.AddProgressLine(TranslateText("!!Starte externe Installer..."), plNormal);
+    InstallerRunStatus status;
     std::unique_ptr<THVStartExtPrg> ownLauncher;
-    THVStartExtPrg &launcher = UseInstallerLauncher(state, reporter, ownLauncher);
+    THVStartExtPrg &launcher = UseInstallerLauncher(windowLauncher, status, reporter, ownLauncher);
+    // status lives as long as this call: the window's launcher must not report to it later.
+    const auto unbind = qScopeGuard([&launcher] {
+        launcher.OnAppStarted = nullptr;
+        launcher.OnAppFinished = nullptr;
+        launcher.OnError = nullptr;
+    });
     const TPrerequisiteReport report = [&reporter](const QString &text, int level) {
         reporter.AddProgressLine(text, level);
     };
@@ -172,8 +184,8 @@ bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const 
         reporter.AddProgressLine(
             Indented(2, FormatText(TranslateText("!!Prüfe \"%s\""), {InstallerName(entry)})), plNormal);
         QString installerPath;
-        if (!CheckInstaller(catalogue, index, false, installerPath, configFolder, GetInstallerLanguage(), nullptr,
-                            false, report)) {
+        const InstallerCheckOptions options{.folder = configFolder, .language = GetInstallerLanguage()};
+        if (!CheckInstaller(catalogue, index, options, installerPath, report)) {
             reporter.AddProgressLine(Indented(4, TranslateText("!!Externer Installer konnte nicht gestart werden")),
                                      plError);
             result = false;
@@ -182,11 +194,12 @@ bool RunExternalInstallers(UpdateState &state, IUpdateReporter &reporter, const 
         reporter.AddProgressLine(
             Indented(2, FormatText(TranslateText("!!Starte Installer \"%s\""), {installerPath})), plNormal);
         const QString commandLine = catalogue.BuildCommandLine(entry);
+        status.Succeeded = true;
         if (IsUserAdmin())
-            RunWithLauncher(state, reporter, launcher, installerPath, commandLine);
+            RunWithLauncher(status, reporter, launcher, installerPath, commandLine);
         else
-            RunWithoutLauncher(state, reporter, installerPath, commandLine);
-        result = result && state.InstallerSucceeded;
+            RunWithoutLauncher(status, reporter, installerPath, commandLine);
+        result = result && status.Succeeded;
         reporter.AddProgressLine(Indented(4, TranslateText("!!Externer Installer beendet")), plNormal);
     }
     return result;
@@ -210,27 +223,28 @@ bool IsInstallerUpdated(const QString &folder, const QString &installerFile, con
     return false;
 }
 
-void InstallerLauncherError(UpdateState &state, IUpdateReporter &reporter, uint32_t exitCode, const QString &message)
+void InstallerLauncherError(InstallerRunStatus &status, IUpdateReporter &reporter, uint32_t exitCode,
+                            const QString &message)
 {
     if (!message.isEmpty()) {
         reporter.AddProgressLine(message, plNormal);
-        state.InstallerSucceeded = false;
+        status.Succeeded = false;
     } else if (exitCode != 0) {
         reporter.AddProgressLine(
             Indented(2, FormatText(TranslateText("!!Fehlercode %d"), {QString::number(exitCode)})), plNormal);
-        state.InstallerSucceeded = false;
+        status.Succeeded = false;
     }
 }
 
-void SetUpInstallerLauncher(THVStartExtPrg &launcher, UpdateState &state, IUpdateReporter &reporter)
+void SetUpInstallerLauncher(THVStartExtPrg &launcher, InstallerRunStatus &status, IUpdateReporter &reporter)
 {
     launcher.Translator = [](const char *source) { return TranslateText(source); };
     launcher.OnAppStarted = [&reporter](THVStartExtPrg *) { reporter.ExternalProgramStarted(); };
-    launcher.OnAppFinished = [&state, &reporter](THVStartExtPrg *, uint32_t) {
+    launcher.OnAppFinished = [&status, &reporter](THVStartExtPrg *, uint32_t) {
         reporter.ExternalProgramFinished();
-        state.InstallerRunning = false;
+        status.Running = false;
     };
-    launcher.OnError = [&state, &reporter](THVStartExtPrg *, uint32_t exitCode, const QString &message) {
-        InstallerLauncherError(state, reporter, exitCode, message);
+    launcher.OnError = [&status, &reporter](THVStartExtPrg *, uint32_t exitCode, const QString &message) {
+        InstallerLauncherError(status, reporter, exitCode, message);
     };
 }

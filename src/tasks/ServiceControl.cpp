@@ -7,7 +7,6 @@
 #include "platform/process/THVStartExtPrg.h"
 #include "platform/system/ServiceManager.h"
 #include "tasks/IUpdateReporter.h"
-#include "tasks/UpdateState.h"
 #include "tasks/WaitLimit.h"
 #include "text/translation/Translation.h"
 
@@ -38,12 +37,12 @@ QString ServiceToolFileName()
     return QStringLiteral("QXServiceControl.exe");
 }
 
-QString GetServiceToolPath(const UpdateState &state)
+QString GetServiceToolPath(const QString &hostProgram)
 {
-    if (!FileExists(state.HostProgram))
+    if (!FileExists(hostProgram))
         return QString();
     const QString candidate =
-        ExcludeTrailingSeparators(AppendBackslash(ExtractFilePath(state.HostProgram)) + ServiceToolFileName());
+        ExcludeTrailingSeparators(AppendBackslash(ExtractFilePath(hostProgram)) + ServiceToolFileName());
     return FileExists(candidate) ? candidate : QString();
 }
 
@@ -67,9 +66,10 @@ int ServiceWaitLimitMs()
     return WaitLimitMs("QX_SERVICE_TIMEOUT", kDefaultServiceWaitSeconds);
 }
 
-void WaitForServiceState(bool running, int pauseMs, const THVStartExtPrg &launcher, IUpdateReporter &reporter,
+void WaitForServiceState(ServiceGoal goal, int pauseMs, const THVStartExtPrg &launcher, IUpdateReporter &reporter,
                          const QString &successLine)
 {
+    const bool running = goal == ServiceGoal::Running;
     const int limitMs = ServiceWaitLimitMs();
     QElapsedTimer timer;
     timer.start();
@@ -95,10 +95,11 @@ void WaitForServiceState(bool running, int pauseMs, const THVStartExtPrg &launch
     reporter.AddProgressLine(successLine, plNormal);
 }
 
-THVStartExtPrg &UseServiceLauncher(UpdateState &state, IUpdateReporter &reporter, std::unique_ptr<THVStartExtPrg> &own)
+THVStartExtPrg &UseServiceLauncher(THVStartExtPrg *windowLauncher, IUpdateReporter &reporter,
+                                   std::unique_ptr<THVStartExtPrg> &own)
 {
-    if (state.ServiceLauncher)
-        return *state.ServiceLauncher;
+    if (windowLauncher)
+        return *windowLauncher;
     own = std::make_unique<THVStartExtPrg>();
     SetUpServiceLauncher(*own, reporter);
     return *own;

@@ -6,7 +6,6 @@
 
 class IUpdateReporter;
 class THVStartExtPrg;
-struct UpdateState;
 
 // The host's background service and the service-control tool beside the host program.
 // The updater never changes the service's state itself: it starts the tool with "-STOP"
@@ -16,9 +15,9 @@ struct UpdateState;
 QString HostServiceName();     // "HalvrenZAV"
 QString ServiceToolFileName(); // "QXServiceControl.exe"
 
-// Full path of the tool beside HostProgram; empty when the host program or the tool
+// Full path of the tool beside hostProgram; empty when the host program or the tool
 // is missing.
-QString GetServiceToolPath(const UpdateState &state);
+QString GetServiceToolPath(const QString &hostProgram);
 
 // The service's state in the Windows numbering (4 = running, 0 = missing or no answer),
 // whether it runs, and the program it runs (empty when unknown). The window keeps
@@ -34,17 +33,20 @@ QString GetServiceProgramPath(const QString &serviceName);
 // nothing will change any more, so the update goes on with an error line.
 int ServiceWaitLimitMs();
 
-// Waits until the service runs (running true) or no longer runs, asking the service
+// The state a service wait waits for.
+enum class ServiceGoal { Running, Stopped };
+
+// Waits until the service runs or no longer runs (goal), asking the service
 // manager again after each pause of pauseMs and processing messages in between, and
 // reports the outcome: the given success line, or an error line when ServiceWaitLimitMs
 // passed first, or at once when the launcher could not start the tool (nothing would
 // change the state then).
-void WaitForServiceState(bool running, int pauseMs, const THVStartExtPrg &launcher, IUpdateReporter &reporter,
+void WaitForServiceState(ServiceGoal goal, int pauseMs, const THVStartExtPrg &launcher, IUpdateReporter &reporter,
                          const QString &successLine);
 
-// The window's ServiceLauncher from the state, or, for a run without a window, one set
-// up for the caller in own.
-THVStartExtPrg &UseServiceLauncher(UpdateState &state, IUpdateReporter &reporter,
+// The window's service launcher, or, for a run without a window (windowLauncher null),
+// one set up for the caller in own.
+THVStartExtPrg &UseServiceLauncher(THVStartExtPrg *windowLauncher, IUpdateReporter &reporter,
                                    std::unique_ptr<THVStartExtPrg> &own);
 
 // Sets up the launcher for the tool (hidden, waited for and ended with the wait,

@@ -2,14 +2,11 @@
 
 #include "common/FormatText.h"
 #include "common/ProgressLevel.h"
-#include "platform/files/FileQueries.h"
 #include "platform/process/LauncherStopGuard.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/ServiceControl.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
-
 
 namespace {
 
@@ -19,40 +16,46 @@ constexpr int kStopPollPauseMs = 10;
 // go of its files before the wait for the host begins.
 constexpr unsigned long kSettleMs = 500;
 
-void StopRunningService(UpdateState &state, IUpdateReporter &reporter, THVStartExtPrg &launcher)
+void ReportStopFailure(IUpdateReporter &reporter)
 {
-    launcher.SetAppPathAndName(GetServiceToolPath(state));
-    launcher.SetCmdLine(QStringLiteral("-STOP"));
-    if (!FileExists(launcher.AppPathAndName()))
-        return;
-    reporter.AddProgressLine(QStringLiteral("Stop Service?"), plNormal);
-    const QString program = GetServiceProgramPath(HostServiceName());
-    // Only a service that runs this very host program: the same path, exactly as the
-    // service manager reports it.
-    if (!IsServiceRunning(HostServiceName()) || program != state.HostProgram)
-        return;
-    state.ServiceStopped = true;
-    if (state.ServiceStopping)
-        state.ServiceStopping();
-    reporter.AddProgressLine(FormatText(QStringLiteral("Stop service (%s)"), {launcher.AppPathAndName()}), plNormal);
-    launcher.Start();
-    WaitForServiceState(false, kStopPollPauseMs, launcher, reporter, QStringLiteral("Service stopped now"));
+    reporter.AddProgressLine(TranslateText("!!Fehler beim Stoppen des Dienstes!"), plError);
 }
 
 } // namespace
 
-void StopServiceBeforeUpdate(UpdateState &state, IUpdateReporter &reporter)
+ServiceStopPlan PlanServiceStop(const QString &hostProgram, IUpdateReporter &reporter)
 {
-    std::unique_ptr<THVStartExtPrg> own;
-    THVStartExtPrg &launcher = UseServiceLauncher(state, reporter, own);
-    {
+    const QString tool = GetServiceToolPath(hostProgram);
+    if (tool.isEmpty())
+        return {};
+    try {
+        reporter.AddProgressLine(QStringLiteral("Stop Service?"), plNormal);
+        // Only a service that runs this very host program: the same path, exactly as the
+        // service manager reports it.
+        if (IsServiceRunning(HostServiceName()) && GetServiceProgramPath(HostServiceName()) == hostProgram)
+            return {tool};
+    } catch (const std::exception &) {
+        ReportStopFailure(reporter);
+    }
+    return {};
+}
+
+void StopServiceBeforeUpdate(const ServiceStopPlan &plan, THVStartExtPrg *windowLauncher, IUpdateReporter &reporter)
+{
+    if (plan.Needed()) {
+        std::unique_ptr<THVStartExtPrg> own;
+        THVStartExtPrg &launcher = UseServiceLauncher(windowLauncher, reporter, own);
         // A tool still running once the state has changed is closed or killed here, also
         // when reporting a failure fails.
         const LauncherStopGuard stop(launcher);
         try {
-            StopRunningService(state, reporter, launcher);
+            launcher.SetAppPathAndName(plan.ToolPath);
+            launcher.SetCmdLine(QStringLiteral("-STOP"));
+            reporter.AddProgressLine(FormatText(QStringLiteral("Stop service (%s)"), {plan.ToolPath}), plNormal);
+            launcher.Start();
+            WaitForServiceState(ServiceGoal::Stopped, kStopPollPauseMs, launcher, reporter, QStringLiteral("Service stopped now"));
         } catch (const std::exception &) {
-            reporter.AddProgressLine(TranslateText("!!Fehler beim Stoppen des Dienstes!"), plError);
+            ReportStopFailure(reporter);
         }
     }
     reporter.Pause(kSettleMs);

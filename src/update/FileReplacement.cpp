@@ -1,6 +1,7 @@
 #include "update/FileReplacement.h"
 
 #include "update/StagedFilePreparation.h"
+#include "update/StagedFiles.h"
 #include "common/FormatText.h"
 #include "common/HVException.h"
 #include "common/ProgressLevel.h"
@@ -117,7 +118,8 @@ void RollBack(IUpdateReporter &reporter, const UpdateFolders &folders, const QLi
     for (qsizetype i = 0; i <= failedIndex; ++i) {
         const JournalEntry &entry = plan.at(i);
         try {
-            UndoFileChange(entry, folders, scratchPath, i < failedIndex, reporter);
+            UndoFileChange(entry, folders, scratchPath,
+                           i < failedIndex ? ChangeKnowledge::Made : ChangeKnowledge::MaybeMade, reporter);
         } catch (const std::exception &e) {
             // A failed restore must not stop the others: report it and go on.
             ReportSafely([&] { reporter.AddProgressLine(RestoreFailureLine(folders.Target(entry.relative), e), plError); });
@@ -134,12 +136,6 @@ QString RestoreFailureLine(const QString &target, const std::exception &reason)
     if (!text.isEmpty())
         line += QStringLiteral(": ") + text;
     return line;
-}
-
-bool ShouldCopyStagedFile(const QString &relativePath)
-{
-    const QString lower = relativePath.toLower();
-    return lower != QStringLiteral("zav.hvk") && lower != QStringLiteral("qx_update.ini");
 }
 
 void CopyFileWithRetry(const QString &source, const QString &target, IUpdateReporter &reporter)
@@ -217,8 +213,8 @@ ApplyResult ApplyFileChanges(IUpdateReporter &reporter, const UpdateFolders &fol
     }
 }
 
-bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath, bool changeMade,
-                    IUpdateReporter &reporter)
+bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath,
+                    ChangeKnowledge knowledge, IUpdateReporter &reporter)
 {
     const QString target = folders.Target(entry.relative);
     const QString backup = folders.BackupOf(entry.relative);
@@ -245,7 +241,7 @@ bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, con
             return true;
         throw HVException(CannotCreate(target));
     }
-    if (changeMade)
+    if (knowledge == ChangeKnowledge::Made)
         // Without the previous version the new one stays: better than no file at all.
         throw HVException(CannotOpen(backup));
     return false;

@@ -15,10 +15,6 @@ class StagedFilePreparation;
 // backup folder, and undoing it: after a failed copy within the run, and from a journal
 // after a run that was killed.
 
-// False for the files that are never copied: "Zav.hvk" (any letter case) and
-// "qx_update.ini", and only directly in the staging folder.
-bool ShouldCopyStagedFile(const QString &relativePath);
-
 // Copies source over target with up to three attempts for deleting the old target and
 // three for copying, one second apart, with a warning line before each repeat. Raises
 // when the last attempt fails. A folder standing at target fails every attempt and is
@@ -46,14 +42,19 @@ enum class ApplyResult { Applied, RolledBack };
 ApplyResult ApplyFileChanges(IUpdateReporter &reporter, const UpdateFolders &folders, const QList<JournalEntry> &plan,
                              const StagedFilePreparation *preparation, const QString &scratchPath);
 
+// What the caller of UndoFileChange knows about the change.
+enum class ChangeKnowledge {
+    Made,       // the change was made, so a missing backup is a failure
+    MaybeMade,  // judged from the file system alone (a rollback's failed file, a recovery)
+};
+
 // Undoes the change of one file, judging from the file system what was done: an added
 // file is deleted; a replaced file gets its previous version back from the backup, which
 // stays, but only when the backup is that very version (a backup never made means the
-// previous version never left its place). changeMade: the caller knows the change was
-// made, so a missing backup is a failure. Returns whether anything changed; raises when
+// previous version never left its place). Returns whether anything changed; raises when
 // the previous version cannot be put back.
-bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath, bool changeMade,
-                    IUpdateReporter &reporter);
+bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath,
+                    ChangeKnowledge knowledge, IUpdateReporter &reporter);
 
 // The error line for a previous version that could not be put back at target.
 QString RestoreFailureLine(const QString &target, const std::exception &reason);

@@ -4,9 +4,8 @@
 #include "platform/files/FileServices.h"
 #include "platform/system/ProcessList.h"
 #include "tasks/IUpdateReporter.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
-
+#include "update/UpdateJob.h"
 
 namespace {
 
@@ -16,21 +15,21 @@ constexpr unsigned long kPassSleepMs = 5;
 // Pauses around the "ended" line, giving the host's last file handles time to close.
 constexpr unsigned long kSettleMs = 500;
 
-bool HostStillRuns(const UpdateState &state, TIntList &hostProcesses)
+bool HostStillRuns(const UpdateJob &job, TIntList &hostProcesses)
 {
-    ListProcessesByProgram(state.HostProgram, hostProcesses);
-    if (hostProcesses.IndexOf(state.HostProcessId) >= 0)
+    ListProcessesByProgram(job.HostProgram, hostProcesses);
+    if (hostProcesses.IndexOf(job.HostProcessId) >= 0)
         return true;
-    return IsFileLocked(state.HostProgram, false);
+    return IsFileLocked(job.HostProgram, false);
 }
 
 } // namespace
 
-void WaitForHostExit(const UpdateState &state, IUpdateReporter &reporter, TIntList &hostProcesses)
+void WaitForHostExit(const UpdateJob &job, IUpdateReporter &reporter, TIntList &hostProcesses)
 {
     do {
         reporter.Pause(kPassSleepMs);
-    } while (HostStillRuns(state, hostProcesses));
+    } while (HostStillRuns(job, hostProcesses));
 
     reporter.Pause(kSettleMs);
     reporter.AddProgressLine(TranslateText("!!Anwendung beendet. Update starten..."), plNormal);

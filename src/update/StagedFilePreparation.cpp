@@ -1,11 +1,9 @@
 #include "update/StagedFilePreparation.h"
 
-#include "update/FileReplacement.h"
+#include "update/StagedFiles.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/system/SystemFlush.h"
-
-#include <QStringList>
 
 StagedFilePreparation::~StagedFilePreparation()
 {
@@ -15,9 +13,11 @@ StagedFilePreparation::~StagedFilePreparation()
     }
 }
 
-void StagedFilePreparation::Start(const QString &stagingFolder, const QString &preparedFolder)
+void StagedFilePreparation::Start(const QString &stagingFolder, const QStringList &stagedFiles,
+                                  const QString &preparedFolder)
 {
     m_staging = stagingFolder;
+    m_files = stagedFiles;
     m_prepared = preparedFolder;
     m_ready.clear();
     m_failed = false;
@@ -26,9 +26,7 @@ void StagedFilePreparation::Start(const QString &stagingFolder, const QString &p
 
 void StagedFilePreparation::Prepare(const std::stop_token &stop)
 {
-    QStringList files;
-    ListFiles(files, m_staging, QStringLiteral("*.*"), false, true, false);
-    for (const QString &relative : std::as_const(files)) {
+    for (const QString &relative : std::as_const(m_files)) {
         if (stop.stop_requested())
             return;
         const QString source = m_staging + QLatin1Char('/') + relative;

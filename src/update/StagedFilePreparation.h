@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <thread>
 
 // Copies the staged files into a folder of prepared copies on a worker thread, while the
@@ -17,9 +18,10 @@ public:
     StagedFilePreparation(const StagedFilePreparation &) = delete;
     StagedFilePreparation &operator=(const StagedFilePreparation &) = delete;
 
-    // Starts copying every file below stagingFolder that the update copies into the same
-    // place below preparedFolder (a new folder inside a private one).
-    void Start(const QString &stagingFolder, const QString &preparedFolder);
+    // Starts copying every staged file (stagedFiles, relative to stagingFolder) that the
+    // update copies into the same place below preparedFolder (a new folder inside a
+    // private one).
+    void Start(const QString &stagingFolder, const QStringList &stagedFiles, const QString &preparedFolder);
     // Waits for the worker. When writing a copy failed (no space, say), every prepared
     // copy is removed, so the update copies from the staging folder as it did before.
     void Finish();
@@ -34,6 +36,7 @@ private:
     void RemovePrepared();
 
     QString m_staging;
+    QStringList m_files; // the run's staged list, shared with it and read only
     QString m_prepared;
     QSet<QString> m_ready; // written by the worker, read only after it has ended
     bool m_failed = false;

@@ -4,7 +4,6 @@
 #include "platform/files/FileEntry.h"
 #include "platform/files/PathText.h"
 #include "platform/system/FileNameCodec.h"
-#include "tasks/UpdateState.h"
 #include "text/ini/TBigIniFile.h"
 #include "text/translation/Translation.h"
 
@@ -15,6 +14,8 @@ namespace {
 const QString kSection = QStringLiteral("COMMON");
 
 } // namespace
+
+const char kJobFileName[] = "qx_update.ini";
 
 QStringList ArgumentsAsReceived(int argc, const char *const *argv)
 {
@@ -29,7 +30,7 @@ QString JobFilePath(const QStringList &arguments, const QString &ownFolder)
     // arguments[0] is the program itself.
     if (arguments.size() >= 3)
         return arguments.at(1);
-    return ownFolder + QStringLiteral("/qx_update.ini");
+    return ownFolder + QLatin1Char('/') + QLatin1String(kJobFileName);
 }
 
 const char kInstallationMarker[] = "qxupdater.installed";
@@ -46,16 +47,18 @@ QString StagingFolderFor(const QStringList &arguments, const QString &ownFolder)
     return jobFolder.isEmpty() ? ownFolder : jobFolder;
 }
 
-QString ReadUpdateJob(const QString &jobFile, UpdateState &state)
+UpdateJob ReadUpdateJob(const QString &jobFile, const QString &stagingFolder)
 {
     // Released at the end, also when a read fails.
-    const auto job = std::make_unique<TBigIniFile>(jobFile, false);
-    const QString caption = job->ReadString(kSection, QStringLiteral("ORGEXECAPTION"), QString());
-    state.HostProgram = ForeignPathToLocal(job->ReadString(kSection, QStringLiteral("ORGEXE"), QString()));
-    state.HostParameters = job->ReadString(kSection, QStringLiteral("ORGPARAM"), QString());
-    state.ConfigurationFile = ForeignPathToLocal(job->ReadString(kSection, QStringLiteral("USEHVK"), QString()));
-    SetLanguage(job->ReadString(kSection, QStringLiteral("LANGUAGE"), QStringLiteral("EN")));
-    state.HostProcessId = job->ReadInteger(kSection, QStringLiteral("PROGID"), 0);
-    state.UpdateNumber = job->ReadString(kSection, QStringLiteral("UPDATENR"), QString());
-    return caption;
+    const auto file = std::make_unique<TBigIniFile>(jobFile, false);
+    UpdateJob job;
+    job.Caption = file->ReadString(kSection, QStringLiteral("ORGEXECAPTION"), QString());
+    job.HostProgram = ForeignPathToLocal(file->ReadString(kSection, QStringLiteral("ORGEXE"), QString()));
+    job.HostParameters = file->ReadString(kSection, QStringLiteral("ORGPARAM"), QString());
+    job.ConfigurationFile = ForeignPathToLocal(file->ReadString(kSection, QStringLiteral("USEHVK"), QString()));
+    SetLanguage(file->ReadString(kSection, QStringLiteral("LANGUAGE"), QStringLiteral("EN")));
+    job.HostProcessId = file->ReadInteger(kSection, QStringLiteral("PROGID"), 0);
+    job.UpdateNumber = file->ReadString(kSection, QStringLiteral("UPDATENR"), QString());
+    job.StagingFolder = stagingFolder;
+    return job;
 }

@@ -2,8 +2,22 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
-struct UpdateState;
+// The job file's name beside the staged files; the update never copies it.
+extern const char kJobFileName[]; // "qx_update.ini"
+
+// The update job as the job file gives it, section "COMMON", and the folder the update's
+// files were staged in. Read once at the start of a run and never changed afterwards.
+struct UpdateJob {
+    QString Caption;           // ORGEXECAPTION: the host's display name
+    QString HostProgram;       // ORGEXE
+    QString HostParameters;    // ORGPARAM
+    QString ConfigurationFile; // USEHVK
+    int32_t HostProcessId = 0; // PROGID
+    QString UpdateNumber;      // UPDATENR
+    QString StagingFolder;     // the updater's staging folder (StagingFolderFor)
+};
 
 // The process's arguments (the program first) as it received them, each byte for byte
 // (FileNameCodec.h), so that a path in them names its file whatever its bytes are.
@@ -11,8 +25,8 @@ struct UpdateState;
 QStringList ArgumentsAsReceived(int argc, const char *const *argv);
 
 // The job file: with at least two command-line arguments (after the program name) the
-// first one, whatever the others are; otherwise "qx_update.ini" in the updater's own
-// folder. A single argument is therefore ignored.
+// first one, whatever the others are; otherwise kJobFileName in the updater's own folder.
+// A single argument is therefore ignored.
 QString JobFilePath(const QStringList &arguments, const QString &ownFolder);
 
 // The file that marks the folder of an installed updater (see StagingFolderFor).
@@ -27,7 +41,7 @@ extern const char kInstallationMarker[];
 QString StagingFolderFor(const QStringList &arguments, const QString &ownFolder);
 
 // Reads section "COMMON" of the job file in its fixed order (ORGEXECAPTION, ORGEXE,
-// ORGPARAM, USEHVK, LANGUAGE, PROGID, UPDATENR) into the state, setting the language
-// right after LANGUAGE. Returns ORGEXECAPTION. A missing file gives the defaults; a file
-// that cannot be read raises HVException.
-QString ReadUpdateJob(const QString &jobFile, UpdateState &state);
+// ORGPARAM, USEHVK, LANGUAGE, PROGID, UPDATENR), setting the language right after
+// LANGUAGE. A missing file gives the defaults; a file that cannot be read raises
+// HVException. stagingFolder is taken into the job as it is.
+UpdateJob ReadUpdateJob(const QString &jobFile, const QString &stagingFolder = QString());

@@ -143,56 +143,81 @@ QList<QByteArrayView> SplitFields(QByteArrayView line)
     return fields;
 }
 
-bool ParseJournal(const QByteArray &bytes, UpdateJournal::Contents &contents)
+// One record of a journal; false when the line is not one the journal writes.
+bool ParseRecord(QByteArrayView line, UpdateJournal::Contents &contents, QList<JournalEntry> &pending)
+{
+    const QList<QByteArrayView> fields = SplitFields(line);
+    const QByteArrayView record = fields.first();
+    if (record == "staging" && fields.size() == 2)
+        return DecodeText(fields[1], contents.stagingFolder);
+    if (record == "program" && fields.size() == 2)
+        return DecodeText(fields[1], contents.programName);
+    if (record == "file") {
+        JournalEntry entry;
+        if (!ParseEntry(fields, entry))
+            return false;
+        pending.append(entry);
+        return true;
+    }
+    if (record == "apply" && fields.size() == 1) {
+        contents.entries += pending;
+        pending.clear();
+        contents.phase = UpdateJournal::Phase::Applying;
+        return true;
+    }
+    if (record == "service" && fields.size() == 2 && (fields[1] == "stopped" || fields[1] == "restarted")) {
+        contents.serviceStopped = fields[1] == "stopped";
+        return true;
+    }
+    if (record == "outcome" && fields.size() == 2) {
+        if (!ParseOutcome(fields[1], contents.outcome))
+            return false;
+        contents.entries += pending;
+        pending.clear();
+        contents.phase = UpdateJournal::Phase::CleaningUp;
+        return true;
+    }
+    return false;
+}
+
+enum class ParseResult {
+    NotBegun, // not even the header line is complete: the run died as it made the journal
+    Read,     // contents filled (a last line cut short by a kill is ignored)
+    Damaged,  // another header, or a line the journal never writes before the plan was whole
+};
+
+ParseResult ParseJournal(const QByteArray &bytes, UpdateJournal::Contents &contents)
 {
     contents = UpdateJournal::Contents();
     QList<JournalEntry> pending;
     qsizetype start = 0;
-    bool headerSeen = false;
+    int lineNumber = 0;
     for (;;) {
         const qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
             break; // a last line without its line break was cut short: ignored
         const QByteArrayView line(bytes.constData() + start, end - start);
         start = end + 1;
-        if (!headerSeen) {
+        ++lineNumber;
+        if (lineNumber == 1) {
             if (line != kHeader)
-                return false;
-            headerSeen = true;
+                return ParseResult::Damaged;
             continue;
         }
-        const QList<QByteArrayView> fields = SplitFields(line);
-        const QByteArrayView record = fields.first();
-        if (record == "staging" && fields.size() == 2) {
-            if (!DecodeText(fields[1], contents.stagingFolder))
-                break;
-        } else if (record == "program" && fields.size() == 2) {
-            if (!DecodeText(fields[1], contents.programName))
-                break;
-        } else if (record == "file") {
-            JournalEntry entry;
-            if (!ParseEntry(fields, entry))
-                break;
-            pending.append(entry);
-        } else if (record == "apply" && fields.size() == 1) {
-            contents.entries += pending;
-            pending.clear();
-            contents.phase = UpdateJournal::Phase::Applying;
-        } else if (record == "service" && fields.size() == 2 && fields[1] == "stopped") {
-            contents.serviceStopped = true;
-        } else if (record == "service" && fields.size() == 2 && fields[1] == "restarted") {
-            contents.serviceStopped = false;
-        } else if (record == "outcome" && fields.size() == 2) {
-            if (!ParseOutcome(fields[1], contents.outcome))
-                break;
-            contents.entries += pending;
-            pending.clear();
-            contents.phase = UpdateJournal::Phase::CleaningUp;
-        } else {
-            break; // damaged from here on: what was read before still counts
-        }
+        if (ParseRecord(line, contents, pending))
+            continue;
+        // A kill cuts only the last line short, so a whole line that is none of ours is
+        // damage. Before the apply record the plan is not known whole: nothing of it may
+        // be acted on. After it, what was read before the damage still counts.
+        if (contents.phase == UpdateJournal::Phase::Preparing)
+            return ParseResult::Damaged;
+        contents.damagedLine = lineNumber;
+        break;
     }
-    return headerSeen;
+    if (lineNumber > 0)
+        return ParseResult::Read;
+    // No whole line: the header cut short by a kill, or something else altogether.
+    return QByteArrayView(kHeader).startsWith(bytes) ? ParseResult::NotBegun : ParseResult::Damaged;
 }
 
 } // namespace
@@ -210,6 +235,7 @@ FileIdentity IdentityOf(const FileEntry &entry)
 bool UpdateJournal::Create(const QString &path, const QString &stagingFolder, const QString &programName)
 {
     m_phase = Phase::Preparing;
+    m_outcome.reset();
     m_planWritten = false;
     m_serviceStopped = false;
     if (!m_file.Open(path, SystemFile::Mode::CreateNew, nullptr, SystemFile::Locking::ByAccess, 0600))
@@ -255,6 +281,7 @@ bool UpdateJournal::RecordOutcome(UpdateOutcome outcome)
 {
     const QByteArray text = PlanText() + "outcome " + OutcomeWord(outcome) + '\n';
     m_phase = Phase::CleaningUp;
+    m_outcome = outcome;
     return Append(text, true);
 }
 
@@ -267,8 +294,9 @@ bool UpdateJournal::RecordServiceStopped()
 
 bool UpdateJournal::RecordServiceRestarted()
 {
+    // Durable as well: after a power cut the next run must not start the service twice.
     m_serviceStopped = false;
-    return Append("service restarted\n", false);
+    return Append("service restarted\n", true);
 }
 
 bool UpdateJournal::Append(const QByteArray &text, bool makeDurable)
@@ -281,10 +309,23 @@ bool UpdateJournal::Append(const QByteArray &text, bool makeDurable)
 UpdateJournal::ReadResult UpdateJournal::Read(const QString &path, Contents &contents, SystemFile &holder)
 {
     int error = 0;
-    if (!holder.Open(path, SystemFile::Mode::ReadWrite, &error))
-        return error == SystemErrorCode::SharingViolation ? ReadResult::InUse : ReadResult::Unreadable;
+    if (!holder.Open(path, SystemFile::Mode::ReadWrite, &error)) {
+        if (error == SystemErrorCode::SharingViolation)
+            return ReadResult::InUse;
+        // A run that died before it made its journal left none; one that is there and
+        // cannot be opened (a folder, a link, no permission) is not ours to judge.
+        return error == SystemErrorCode::FileNotFound ? ReadResult::NotBegun : ReadResult::Damaged;
+    }
     QByteArray bytes;
     if (holder.Size() > kMaxJournalSize || !holder.ReadAll(bytes))
-        return ReadResult::Unreadable;
-    return ParseJournal(bytes, contents) ? ReadResult::Read : ReadResult::Unreadable;
+        return ReadResult::Damaged;
+    switch (ParseJournal(bytes, contents)) {
+    case ParseResult::NotBegun:
+        return ReadResult::NotBegun;
+    case ParseResult::Read:
+        return ReadResult::Read;
+    case ParseResult::Damaged:
+        break;
+    }
+    return ReadResult::Damaged;
 }

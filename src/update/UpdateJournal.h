@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 // What a run does to one staged file.
 enum class FileChangeKind {
@@ -50,7 +51,10 @@ struct JournalEntry {
 //   service stopped    the run is about to stop the host's service (before the stop)
 //   service restarted  the run has started it again
 // A line cut short by a kill is ignored, and so is a file list without its closing record.
-// The run keeps its journal open and locked, so another run can tell it is alive.
+// The run keeps its journal open and locked, so another run can tell it is alive. The
+// journal object is the run's one record of its phase, its outcome and whether it left
+// the service stopped: it keeps them also where its file could not be made (a host file
+// system that takes no files), so that the run goes on in the same way.
 class UpdateJournal
 {
 public:
@@ -67,6 +71,7 @@ public:
         QList<JournalEntry> entries;
         UpdateOutcome outcome = UpdateOutcome::Cancelled; // for CleaningUp
         bool serviceStopped = false; // the run stopped the host's service and did not start it again
+        int damagedLine = 0; // the first line that could not be understood after the plan; 0: none
     };
 
     // Creates the journal at path (exclusively, never through an existing name) with its
@@ -83,17 +88,21 @@ public:
     bool RecordApply(const QStringList &foldersToSync);
     // Records the decided outcome (with the plan, when no apply was recorded).
     bool RecordOutcome(UpdateOutcome outcome);
-    // Records that the run is about to stop the host's service, and that it started it
-    // again: a later run that finds the first without the second starts the service.
+    // The outcome recorded so far; none before it was decided.
+    std::optional<UpdateOutcome> Outcome() const { return m_outcome; }
+    // Records that the run is about to stop the host's service (or takes over a service
+    // that a killed run stopped), and that it started it again: a later run that finds
+    // the first without the second starts the service.
     bool RecordServiceStopped();
     bool RecordServiceRestarted();
     bool ServiceLeftStopped() const { return m_serviceStopped; }
     void Close() { m_file.Close(); }
 
     enum class ReadResult {
-        Read,      // contents filled
-        InUse,     // a running update holds it
-        Unreadable // missing, no journal, or not readable
+        Read,     // contents filled (see damagedLine)
+        InUse,    // a running update holds it
+        NotBegun, // missing, or its header cut short: the run died before it changed anything
+        Damaged,  // there, but not a journal this program can understand or read whole
     };
     // Reads the journal at path. holder keeps it open and locked afterwards, so that no
     // other run acts on it while the caller does.
@@ -106,6 +115,7 @@ private:
     SystemFile m_file;
     QList<JournalEntry> m_plan;
     Phase m_phase = Phase::Preparing;
+    std::optional<UpdateOutcome> m_outcome;
     bool m_planWritten = false;
     bool m_serviceStopped = false;
 };

@@ -1,7 +1,7 @@
 #include "update/UpdateRecovery.h"
 
 #include "update/FileReplacement.h"
-#include "update/FinishUpdate.h"
+#include "update/StagingCleanup.h"
 #include "update/UpdateJournal.h"
 #include "update/UpdateWorkFolder.h"
 #include "common/FormatText.h"
@@ -31,7 +31,7 @@ bool UndoInterruptedApply(const UpdateJournal::Contents &journal, const UpdateFo
     int restored = 0;
     for (const JournalEntry &entry : journal.entries) {
         try {
-            restored += UndoFileChange(entry, folders, scratch, false, reporter) ? 1 : 0;
+            restored += UndoFileChange(entry, folders, scratch, ChangeKnowledge::MaybeMade, reporter) ? 1 : 0;
         } catch (const std::exception &e) {
             complete = false;
             Report(reporter, RestoreFailureLine(folders.Target(entry.relative), e), plError);
@@ -67,10 +67,34 @@ void CompleteInterruptedCleanup(const UpdateJournal::Contents &journal, IUpdateR
     Report(reporter, FormatText(TranslateText("!!%d Dateien gelöscht"), {QString::number(deleted)}), plNormal);
 }
 
+// A journal this program cannot understand is never acted on and never deleted: its
+// folder is renamed so that no later run takes it up again, and kept for an
+// administrator to look at. The name keeps the folder's random part.
+void KeepDamagedJournalAside(const QString &folder, IUpdateReporter &reporter)
+{
+    const QString name = ExtractFileName(folder);
+    const QString aside = ExtractFileDir(folder) + QLatin1Char('/') + DamagedFolderPrefix() +
+                          name.mid(UpdateWorkFolder::NamePrefix().size());
+    if (RenameFile(folder, aside)) {
+        Report(reporter,
+               FormatText(TranslateText("!!Unlesbares Update-Protokoll in %s, der Ordner wurde nach %s verschoben"),
+                          {folder, aside}),
+               plWarning);
+        return;
+    }
+    Report(reporter, FormatText(TranslateText("!!Unlesbares Update-Protokoll in %s, der Ordner bleibt unverändert"), {folder}),
+           plWarning);
+}
+
 } // namespace
 
+QString DamagedFolderPrefix()
+{
+    return QStringLiteral(".qx_damaged-");
+}
+
 RecoveryResult RecoverInterruptedUpdates(const UpdateFolders &folders, const QString &ownWorkFolder,
-                                         IUpdateReporter &reporter)
+                                         UpdateJournal &ownJournal, IUpdateReporter &reporter)
 {
     RecoveryResult result;
     for (const QString &folder : FindPrivateFolders(folders.Host, UpdateWorkFolder::NamePrefix())) {
@@ -82,13 +106,22 @@ RecoveryResult RecoverInterruptedUpdates(const UpdateFolders &folders, const QSt
         switch (UpdateJournal::Read(UpdateWorkFolder::JournalPathIn(folder), journal, held)) {
         case UpdateJournal::ReadResult::InUse:
             continue; // a living run: its folder is its own
-        case UpdateJournal::ReadResult::Unreadable:
+        case UpdateJournal::ReadResult::NotBegun:
             // A run that ended before its journal was written changed nothing.
             RemovePrivateFolder(folder);
+            continue;
+        case UpdateJournal::ReadResult::Damaged:
+            held.Close();
+            KeepDamagedJournalAside(folder, reporter);
             continue;
         case UpdateJournal::ReadResult::Read:
             break;
         }
+        if (journal.damagedLine > 0)
+            Report(reporter,
+                   FormatText(TranslateText("!!Update-Protokoll in %s ist ab Zeile %d beschädigt, der Teil davor wurde verwendet"),
+                              {folder, QString::number(journal.damagedLine)}),
+                   plWarning);
         switch (journal.phase) {
         case UpdateJournal::Phase::Preparing:
             break;
@@ -107,8 +140,8 @@ RecoveryResult RecoverInterruptedUpdates(const UpdateFolders &folders, const QSt
         }
         // Only once the host folder is consistent again: a run whose undo could not be
         // completed keeps its note for the run that completes it.
-        if (journal.serviceStopped)
-            result.serviceToRestart = true;
+        if (journal.serviceStopped && !ownJournal.ServiceLeftStopped())
+            ownJournal.RecordServiceStopped();
         RemovePrivateFolder(folder);
     }
     return result;

@@ -12,7 +12,8 @@ UpdateWorkFolder::~UpdateWorkFolder()
         Remove();
 }
 
-void UpdateWorkFolder::Open(const QString &hostFolder, const QString &stagingFolder, const QString &programName)
+void UpdateWorkFolder::Open(const QString &hostFolder, const QString &stagingFolder, const QStringList &stagedFiles,
+                            const QString &programName)
 {
     m_path = CreatePrivateFolder(hostFolder, NamePrefix());
     if (m_path.isEmpty())
@@ -21,7 +22,7 @@ void UpdateWorkFolder::Open(const QString &hostFolder, const QString &stagingFol
         Remove();
         return;
     }
-    m_preparation.Start(stagingFolder, m_path + QStringLiteral("/files"));
+    m_preparation.Start(stagingFolder, stagedFiles, m_path + QStringLiteral("/files"));
 }
 
 QString UpdateWorkFolder::OldBackupPath() const

@@ -25,14 +25,17 @@ public:
     UpdateWorkFolder(const UpdateWorkFolder &) = delete;
     UpdateWorkFolder &operator=(const UpdateWorkFolder &) = delete;
 
-    // Makes the folder and its journal in hostFolder and starts preparing the staged files.
-    // Where the host's file system cannot take them (read-only, full), IsValid() stays
-    // false: the update then copies from the staging folder without a journal.
-    void Open(const QString &hostFolder, const QString &stagingFolder, const QString &programName);
+    // Makes the folder and its journal in hostFolder and starts preparing the staged files
+    // (relative to stagingFolder). Where the host's file system cannot take them
+    // (read-only, full), IsValid() stays false: the update then copies from the staging
+    // folder, and the journal is kept in memory only.
+    void Open(const QString &hostFolder, const QString &stagingFolder, const QStringList &stagedFiles,
+              const QString &programName);
     bool IsValid() const { return !m_path.isEmpty(); }
     const QString &Path() const { return m_path; }
 
     UpdateJournal &Journal() { return m_journal; }
+    const UpdateJournal &Journal() const { return m_journal; }
     StagedFilePreparation &Preparation() { return m_preparation; }
     // Where the backup folder of an earlier run is put aside, to be deleted with this
     // folder once the update is done; empty without a folder.

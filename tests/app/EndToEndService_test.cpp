@@ -1,9 +1,14 @@
 // The real updater, unattended (as root), stopping and restarting the host's service
 // through the real service-control tool and a stand-in for systemctl.
 #include "app/EndToEndFixture.h"
+#include "platform/files/PrivateFolder.h"
 #include "tasks/FakeServiceManager.h"
 #include "tasks/InstallerCatalogueFixture.h"
 #include "text/translation/Translation.h"
+#include "update/UpdateWorkFolder.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 using namespace testsupport;
 
@@ -147,6 +152,60 @@ TEST_F(EndToEndService, AServiceOfAnotherProgramIsNeitherStoppedNorStarted)
     EXPECT_TRUE(log.contains("Stop Service?"));
     EXPECT_FALSE(log.contains("Start service"));
     EXPECT_FALSE(log.filter("Service").contains("Service stopped now"));
+}
+
+// A run killed after it started the service again and before its private folder was
+// removed leaves a journal that says so: the next run takes it up and never starts the
+// service a second time.
+TEST_F(EndToEndService, AServiceStartedAgainBeforeAKillIsNotStartedTwice)
+{
+    Install("lib/catalog.so", "version 1");
+    Stage("lib/catalog.so", "version 2");
+    WriteJob(hostProgram, 1);
+    manager->SetRunning(hostProgram);
+
+    // The updater stops itself right before it deletes its journal, and is killed there.
+    QProcess killed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LD_PRELOAD", HelperProgram("stop_at_unlink.so"));
+    environment.insert("QX_STOP_AT_UNLINK", "journal");
+    killed.setProcessEnvironment(environment);
+    killed.start(updater, {});
+    ASSERT_TRUE(killed.waitForStarted());
+    const QString status = QStringLiteral("/proc/%1/stat").arg(killed.processId());
+    QElapsedTimer timer;
+    timer.start();
+    auto stopped = [&] {
+        const QByteArray stat = ReadBytes(status);
+        return stat.mid(stat.lastIndexOf(')') + 2, 1) == "T";
+    };
+    while (!stopped() && !killed.waitForFinished(10) && timer.elapsed() < 60000) {
+    }
+    ASSERT_TRUE(stopped()) << "the updater never came to remove its journal";
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}));
+    const QStringList left = FindPrivateFolders(host, UpdateWorkFolder::NamePrefix());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(ReadBytes(UpdateWorkFolder::JournalPathIn(left.first())).endsWith("service restarted\n"));
+
+    // A new job for the same host; the service now runs another program, so the new run has
+    // nothing of its own to stop, and whatever it asks of the service manager would come
+    // from the killed run's journal.
+    manager->SetRunning(root.File("other/program"));
+    QDir().mkpath(stage);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/qxupdater"), updater));
+    QFile::setPermissions(updater, QFile::permissions(QStringLiteral(QX_BIN_DIR "/qxupdater")));
+    Stage("lib/extra.so", "extra");
+    WriteJob(hostProgram, 1);
+
+    ASSERT_EQ(RunUpdater(), 0);
+
+    EXPECT_EQ(Installed("lib/extra.so"), "extra");
+    EXPECT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}))
+        << "one stop and one start in all";
+    EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty());
 }
 
 } // namespace

@@ -69,7 +69,7 @@ std::map<QString, QByteArray> Digests(const QString &folder, const QStringList &
 {
     std::map<QString, QByteArray> digests;
     QStringList files;
-    ListFiles(files, folder, QStringLiteral("*.*"), false, true, false);
+    ListFiles(files, folder, QStringLiteral("*.*"), ListOption::Recursive);
     // ListFiles leaves out hidden folders; the updater's private folder is checked apart.
     for (const QString &relative : std::as_const(files)) {
         if (std::none_of(skip.begin(), skip.end(), [&](const QString &s) { return relative.startsWith(s); }))
@@ -142,7 +142,7 @@ protected:
         ASSERT_EQ(QProcess::execute("cp", {"-a", host, pristineHost}), 0);
         ASSERT_EQ(QProcess::execute("cp", {"-a", stage, pristineStage}), 0);
 
-        ListFiles(staged, stage, QStringLiteral("*.*"), false, true, false);
+        ListFiles(staged, stage, QStringLiteral("*.*"), ListOption::Recursive);
         for (const QString &relative : std::as_const(staged)) {
             if (relative == "qx_update.ini")
                 continue;
@@ -292,7 +292,7 @@ protected:
     QStringList LogLines() const
     {
         QStringList logs;
-        ListFiles(logs, host + "/Log", "*.log", false, false, true);
+        ListFiles(logs, host + "/Log", "*.log", ListOption::FullPaths);
         logs.sort();
         QStringList lines;
         for (const QString &log : std::as_const(logs))

@@ -2,6 +2,7 @@
 // cancel the user confirmed while the service was being stopped.
 #include "update/RecordingReporter.h"
 #include "app/UpdateSequence.h"
+#include "update/UpdateRun.h"
 #include "update/UpdateTestFixture.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "tasks/FakeServiceManager.h"
@@ -30,7 +31,6 @@ protected:
         manager = std::make_unique<FakeServiceManager>(root.File("manager"));
         manager->SetRunning(hostProgram);
         SetUpServiceLauncher(launcher, reporter);
-        state.ServiceLauncher = &launcher;
     }
 };
 
@@ -40,12 +40,13 @@ TEST_F(ServiceSequence, ACancelDuringTheStopStillEndsWithTheServiceRestarted)
     Stage("a.dll", "new");
     reporter.onLine = [this](const QString &text) {
         if (text == "Service stopped now")
-            state.CancelRequested = true;
+            reporter.cancelConfirmed = true;
     };
 
-    RunUpdateSequence(state, reporter, stage);
+    UpdateRun run(job, reporter, RunAttendance::Unattended, {.service = &launcher});
+    RunUpdateSequence(run);
 
-    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(run.ExitCode(), 1);
     EXPECT_TRUE(reporter.results.contains("E:" + TranslateText("!!Update abgebrochen")));
     EXPECT_EQ(manager->ActiveState(), "active");
     EXPECT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}));

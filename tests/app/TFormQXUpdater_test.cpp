@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<TFormQXUpdater> FormFor(const QString &jobFile, bool silent)
     {
         auto form = std::make_unique<TFormQXUpdater>(QStringList{"qxupdater", jobFile, "x"});
-        form->State.RunningAsSystemAccount = silent;
+        form->Attendance = silent ? RunAttendance::Unattended : RunAttendance::WithUser;
         return form;
     }
 
@@ -102,7 +102,7 @@ TEST_F(FormTest, ProgressLinesKeepTheNewestSelected)
     TFormQXUpdater form(QStringList{"qxupdater"});
     QStringList logged;
     form.RunLogSink = [&](const QString &text, int level) { logged << QStringLiteral("%1:%2").arg(level).arg(text); };
-    form.State.RunningAsSystemAccount = false;
+    form.Attendance = RunAttendance::WithUser;
     for (int i = 1; i <= 5; ++i)
         form.AddProgressLine(QStringLiteral("Zeile %1").arg(i), plNormal);
     EXPECT_EQ(form.lbxMain->count(), 5);
@@ -110,7 +110,7 @@ TEST_F(FormTest, ProgressLinesKeepTheNewestSelected)
     EXPECT_TRUE(form.lbxMain->item(4)->isSelected());
     EXPECT_TRUE(logged.isEmpty()) << "the run log is written only in silent mode";
 
-    form.State.RunningAsSystemAccount = true;
+    form.Attendance = RunAttendance::Unattended;
     form.AddProgressLine(QStringLiteral("Warnung"), plWarning);
     EXPECT_EQ(logged, QStringList{QStringLiteral("1:Warnung")});
 }
@@ -118,13 +118,13 @@ TEST_F(FormTest, ProgressLinesKeepTheNewestSelected)
 TEST_F(FormTest, ReportsAddLinesAndAskOnlyWhenNotSilent)
 {
     TFormQXUpdater form(QStringList{"qxupdater"});
-    form.State.RunningAsSystemAccount = true;
+    form.Attendance = RunAttendance::Unattended;
     form.ReportResult(true, QStringLiteral("Fehler A"));
     form.ReportResult(false, QStringLiteral("Fertig B"));
     form.ReportException(HVException(QStringLiteral("kaputt")));
     EXPECT_TRUE(probe.Shown.isEmpty());
 
-    form.State.RunningAsSystemAccount = false;
+    form.Attendance = RunAttendance::WithUser;
     probe.Then([](THVCustomTaskDialog &dialog) {
         EXPECT_EQ(dialog.MainIconLabel()->property("TaskDialogIcon").toInt(), int(tdiError));
         dialog.PushButtons().at(0)->click();
@@ -154,11 +154,11 @@ TEST_F(FormTest, CancelAsksAndOnlyYesSetsTheFlag)
         PressButton(dialog, QStringLiteral("Nein"));
     });
     form.ButtonPanel->FindButton(btAbbrechen)->click();
-    EXPECT_FALSE(form.State.CancelRequested);
+    EXPECT_FALSE(form.CancelConfirmed());
 
     probe.Then([](THVCustomTaskDialog &dialog) { PressButton(dialog, QStringLiteral("Ja")); });
     form.ButtonPanel->FindButton(btAbbrechen)->click();
-    EXPECT_TRUE(form.State.CancelRequested);
+    EXPECT_TRUE(form.CancelConfirmed());
     EXPECT_EQ(probe.Shown.size(), 2);
 }
 
@@ -182,8 +182,9 @@ TEST_F(FormTest, ShowReadsTheJobAndSetsCaptions)
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Katalog 7"));
     EXPECT_EQ(form->HVTitle->Caption(),
               QStringLiteral("Katalog 7 - Aktualisierung der Anwendung wird durchgeführt..."));
-    EXPECT_EQ(form->State.HostProgram, QStringLiteral("/opt/host/katalog"));
-    EXPECT_EQ(form->State.HostProcessId, 16);
+    ASSERT_NE(form->Run(), nullptr);
+    EXPECT_EQ(form->Run()->Job().HostProgram, QStringLiteral("/opt/host/katalog"));
+    EXPECT_EQ(form->Run()->Job().HostProcessId, 16);
     EXPECT_EQ(GetLanguage(), QStringLiteral("EN"));
     EXPECT_TRUE(form->tmrStart->isActive());
     form->tmrStart->stop();
@@ -222,7 +223,7 @@ TEST_F(FormTest, MissingOrInvalidJobEndsWithExitCodeOne)
             auto form = FormFor(job, silent);
             form->show();
             ASSERT_TRUE(WaitUntilClosed(*form)) << c.name;
-            EXPECT_EQ(form->State.ExitCode, 1) << c.name;
+            EXPECT_EQ(form->ExitCode(), 1) << c.name;
             EXPECT_EQ(Lines(*form), (QStringList{"Kein Updateinformationen gefunden!", "Close", ""})) << c.name;
             EXPECT_EQ(probe.Shown, silent ? QStringList() : QStringList{"Kein Updateinformationen gefunden!"})
                 << c.name;
@@ -239,7 +240,7 @@ TEST_F(FormTest, UnreadableJobFileIsReportedAndEndsTheRun)
         auto form = FormFor(folder, silent);
         form->show();
         ASSERT_TRUE(WaitUntilClosed(*form));
-        EXPECT_EQ(form->State.ExitCode, 1);
+        EXPECT_EQ(form->ExitCode(), 1);
         const QStringList lines = Lines(*form);
         ASSERT_EQ(lines.size(), 3);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Meldung: "))) << lines[0].toStdString();
@@ -266,7 +267,7 @@ TEST_F(FormTest, HostileTextsFromTheJobAndTheLines)
     EXPECT_EQ(form->lbxMain->item(0)->text().size(), line.size());
     EXPECT_FALSE(form->lbxMain->item(0)->text().contains(QLatin1Char('\n')));
     ASSERT_TRUE(WaitUntilClosed(*form));
-    EXPECT_EQ(form->State.ExitCode, 1);
+    EXPECT_EQ(form->ExitCode(), 1);
 }
 
 TEST_F(FormTest, ProgressOperationsDriveTheBar)

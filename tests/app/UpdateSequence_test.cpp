@@ -1,6 +1,7 @@
 #include "app/UpdateSequence.h"
 
-#include "update/FinishUpdate.h"
+#include "update/FileReplacement.h"
+#include "update/UpdateRun.h"
 #include "update/RecordingReporter.h"
 #include "update/UpdateTestFixture.h"
 #include "update/UpdateWorkFolder.h"
@@ -22,19 +23,6 @@ QString T(const char *text)
     return TranslateText(text);
 }
 
-TEST(ShouldCopyStagedFile, SkipsJobAndConfigurationOnlyDirectlyInTheStagingFolder)
-{
-    const struct {
-        const char *path;
-        bool copied;
-    } cases[] = {
-        {"qx_update.ini", false}, {"QX_UPDATE.INI", false}, {"Zav.hvk", false},   {"zAV.HVK", false},
-        {"sub/qx_update.ini", true}, {"sub/Zav.hvk", true}, {"qx_update.ini.bak", true}, {"a.dll", true},
-        {"", true},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(ShouldCopyStagedFile(QString::fromUtf8(c.path)), c.copied) << c.path;
-}
 
 class UpdateSequence : public UpdateFolderFixture
 {
@@ -54,7 +42,15 @@ protected:
         return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
 
-    void Run() { RunUpdateSequence(state, reporter, stage); }
+    RunAttendance attendance = RunAttendance::Unattended;
+    int exitCode = -1;
+
+    void Run()
+    {
+        UpdateRun run(job, reporter, attendance);
+        RunUpdateSequence(run);
+        exitCode = run.ExitCode();
+    }
     // The file step alone, copying from the staging folder (no prepared copies).
     bool Copy(const QStringList &files)
     {
@@ -68,26 +64,26 @@ TEST_F(UpdateSequence, GuardRejectsJobsThatNameNoUpdate)
 {
     const struct {
         const char *name;
-        std::function<void(UpdateState &, QString &)> spoil;
+        std::function<void(UpdateJob &)> spoil;
     } cases[] = {
-        {"empty host program", [](UpdateState &s, QString &) { s.HostProgram.clear(); }},
-        {"process id 0", [](UpdateState &s, QString &) { s.HostProcessId = 0; }},
-        {"started from the host folder", [this](UpdateState &, QString &staging) { staging = host; }},
-        {"host program is a folder", [this](UpdateState &s, QString &) { s.HostProgram = host + "/sub"; }},
-        {"host folder does not exist", [this](UpdateState &s, QString &) { s.HostProgram = host + "/gone/app"; }},
-        {"host program without a folder", [](UpdateState &s, QString &) { s.HostProgram = "app"; }},
+        {"empty host program", [](UpdateJob &j) { j.HostProgram.clear(); }},
+        {"process id 0", [](UpdateJob &j) { j.HostProcessId = 0; }},
+        {"started from the host folder", [this](UpdateJob &j) { j.StagingFolder = host; }},
+        {"host program is a folder", [this](UpdateJob &j) { j.HostProgram = host + "/sub"; }},
+        {"host folder does not exist", [this](UpdateJob &j) { j.HostProgram = host + "/gone/app"; }},
+        {"host program without a folder", [](UpdateJob &j) { j.HostProgram = "app"; }},
     };
     QDir().mkpath(host + "/sub");
     Stage("a.dll", "new");
     for (const auto &c : cases) {
-        UpdateState job = state;
-        QString staging = stage;
-        c.spoil(job, staging);
+        UpdateJob spoiled = job;
+        c.spoil(spoiled);
         RecordingReporter report;
-        RunUpdateSequence(job, report, staging);
+        UpdateRun run(spoiled, report, RunAttendance::Unattended);
+        RunUpdateSequence(run);
         EXPECT_EQ(report.results, QStringList{"E:" + T("!!Kein Updateinformationen gefunden!")}) << c.name;
         EXPECT_EQ(report.closeCount, 1) << c.name;
-        EXPECT_EQ(job.ExitCode, 1) << c.name;
+        EXPECT_EQ(run.ExitCode(), 1) << c.name;
         EXPECT_EQ(report.lines.size(), 3) << c.name << ": nothing but the result and the closing lines";
     }
     EXPECT_FALSE(QFile::exists(host + "/a.dll"));
@@ -146,8 +142,7 @@ TEST_F(UpdateSequence, SilentUpdateReplacesFilesKeepsBackupsAndCleansTheStagingF
     EXPECT_EQ(reporter.results, QStringList{"I:" + T("!!Update durchgeführt")});
     EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"Close", ""}));
     EXPECT_EQ(reporter.closeCount, 1);
-    EXPECT_EQ(state.ExitCode, 0);
-    EXPECT_FALSE(state.CancelRequested);
+    EXPECT_EQ(exitCode, 0);
 
     EXPECT_EQ(reporter.progressMax, 6);
     ASSERT_EQ(reporter.positions.size(), 5) << "position 0 at the start, then one per copied file";
@@ -165,7 +160,7 @@ TEST_F(UpdateSequence, AStagingFolderWithoutSubfoldersIsRemovedOnceEmpty)
     Stage("a.dll", "new a");
     Stage("qx_update.ini", "[COMMON]");
     Run();
-    EXPECT_EQ(state.ExitCode, 0);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(QFileInfo::exists(stage));
 }
 
@@ -282,7 +277,7 @@ TEST_F(UpdateSequence, ACopyFailureEndsAsCancelledWithHostFilesRestoredAndStagin
     EXPECT_EQ(Files(host, {"backup/"}), before);
     EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty()) << "journal and prepared copies gone";
     EXPECT_EQ(reporter.results.last(), "E:" + T("!!Update abgebrochen"));
-    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(reporter.closeCount, 1);
     EXPECT_TRUE(Files(stage).isEmpty());
 }
@@ -299,7 +294,7 @@ TEST_F(UpdateSequence, APipeOrLinkInTheStagingFolderEndsTheRunWithoutHangingOrLo
     Run();
 
     EXPECT_EQ(Files(host, {"backup/"}), before);
-    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(reporter.results.last(), "E:" + T("!!Update abgebrochen"));
     EXPECT_EQ(Installed("target.txt"), "outside the staging folder");
     // The link was a staged file and is deleted (itself, not what it points to); the pipe
@@ -309,16 +304,16 @@ TEST_F(UpdateSequence, APipeOrLinkInTheStagingFolderEndsTheRunWithoutHangingOrLo
 
 TEST_F(UpdateSequence, InteractiveRunRestartsTheHostWithItsParametersSplitWithoutAShell)
 {
-    state.RunningAsSystemAccount = false;
+    attendance = RunAttendance::WithUser;
     const QString record = root.File("args");
-    state.HostParameters = QStringLiteral("--record \"%1\" \"two words\" a\\\"b $(touch %2)").arg(record, root.File("pwned"));
+    job.HostParameters = QStringLiteral("--record \"%1\" \"two words\" a\\\"b $(touch %2)").arg(record, root.File("pwned"));
     Stage("a.dll", "new a");
 
     Run();
 
     EXPECT_EQ(reporter.results, QStringList{"I:" + T("!!Update durchgeführt")});
     EXPECT_EQ(reporter.closeCount, 1);
-    EXPECT_EQ(state.ExitCode, 0);
+    EXPECT_EQ(exitCode, 0);
     QElapsedTimer timer;
     timer.start();
     while (!QFile::exists(record) && timer.elapsed() < 20000)
@@ -330,7 +325,7 @@ TEST_F(UpdateSequence, InteractiveRunRestartsTheHostWithItsParametersSplitWithou
 
 TEST_F(UpdateSequence, AFailedRestartIsReportedAndTheStagingFolderIsStillCleaned)
 {
-    state.RunningAsSystemAccount = false;
+    attendance = RunAttendance::WithUser;
     QFile::setPermissions(hostProgram, QFile::ReadOwner | QFile::WriteOwner);
     WriteBytes(hostProgram, "not a program");
     Stage("a.dll", "new a");
@@ -340,7 +335,7 @@ TEST_F(UpdateSequence, AFailedRestartIsReportedAndTheStagingFolderIsStillCleaned
     EXPECT_EQ(reporter.results, (QStringList{"I:" + T("!!Update durchgeführt"),
                                              "E:" + T("!!Programm konnte nicht gestartet werden")}));
     EXPECT_EQ(reporter.closeCount, 0) << "the window stays open";
-    EXPECT_EQ(state.ExitCode, 0);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(QFileInfo::exists(stage));
 }
 
@@ -356,7 +351,7 @@ TEST_F(UpdateSequence, AnExceptionAfterTheCopyBecomesTheErrorOutcomeAndTheRestSt
 
     EXPECT_EQ(reporter.exceptions, QStringList{"refresh failed"});
     EXPECT_EQ(reporter.results.last(), "E:" + T("!!Update mit Fehler beendet"));
-    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(reporter.closeCount, 1);
     EXPECT_FALSE(QFileInfo::exists(stage));
 }
@@ -396,9 +391,9 @@ namespace {
 
 TEST_F(UpdateSequence, ACancelConfirmedBeforeTheCopyKeepsTheInstalledVersion)
 {
-    state.CancelRequested = true;
-    state.RunningAsSystemAccount = false;
-    state.HostParameters = "--record " + root.File("restarted");
+    reporter.cancelConfirmed = true;
+    attendance = RunAttendance::WithUser;
+    job.HostParameters = "--record " + root.File("restarted");
     Install("a.dll", "old a");
     Stage("a.dll", "new a");
     Stage("b.dll", "new b");
@@ -409,7 +404,7 @@ TEST_F(UpdateSequence, ACancelConfirmedBeforeTheCopyKeepsTheInstalledVersion)
     EXPECT_FALSE(QFile::exists(host + "/b.dll"));
     EXPECT_TRUE(FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()).isEmpty()) << "the prepared copies are gone";
     EXPECT_EQ(reporter.results, QStringList{"E:" + T("!!Update abgebrochen")});
-    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(reporter.closeCount, 1) << "the host was restarted";
     EXPECT_FALSE(QFileInfo::exists(stage));
 }
@@ -420,9 +415,9 @@ namespace {
 
 TEST_F(UpdateSequence, TheHostRestartsInItsOwnFolderWhenTheUpdaterWorkedInTheStagingFolder)
 {
-    state.RunningAsSystemAccount = false;
+    attendance = RunAttendance::WithUser;
     const QString record = root.File("cwd");
-    state.HostParameters = "--record-cwd \"" + record + "\"";
+    job.HostParameters = "--record-cwd \"" + record + "\"";
     Stage("a.dll", "new a");
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(stage));
@@ -440,14 +435,6 @@ TEST_F(UpdateSequence, TheHostRestartsInItsOwnFolderWhenTheUpdaterWorkedInTheSta
 
 namespace {
 
-TEST(CleanupOrder, DeletesTheJobFileAndThenTheUpdaterLast)
-{
-    const QStringList files = {"a.dll", "QX_UPDATE.INI", "sub/qx_update.ini", "qxupdater", "b.dll"};
-    EXPECT_EQ(CleanupOrder(files, "qxupdater"),
-              (QStringList{"a.dll", "sub/qx_update.ini", "b.dll", "QX_UPDATE.INI", "qxupdater"}));
-    EXPECT_EQ(CleanupOrder(files, QString()),
-              (QStringList{"a.dll", "sub/qx_update.ini", "qxupdater", "b.dll", "QX_UPDATE.INI"}));
-}
 
 // A run of this very job was killed in its clean-up: the update is installed and its
 // backups hold the previous versions. Running the job again completes the clean-up and
@@ -460,7 +447,7 @@ TEST_F(UpdateSequence, RunningAJobAgainThatWasKilledInItsCleanupEndsWithItsOutco
     Stage("qx_update.ini", "[COMMON]");
     {
         UpdateWorkFolder killed;
-        killed.Open(host, stage, QString());
+        killed.Open(host, stage, {"a.dll", "qx_update.ini"}, QString());
         killed.Journal().SetPlan(PlanFileChanges(UpdateFoldersFor(stage, hostProgram), {"a.dll", "qx_update.ini"}));
         ASSERT_TRUE(killed.Journal().RecordOutcome(UpdateOutcome::Done));
     }
@@ -469,7 +456,7 @@ TEST_F(UpdateSequence, RunningAJobAgainThatWasKilledInItsCleanupEndsWithItsOutco
     Run();
 
     EXPECT_EQ(reporter.results, QStringList{"I:" + T("!!Update durchgeführt")});
-    EXPECT_EQ(state.ExitCode, 0);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Files(backup), (QMap<QString, QByteArray>{{"a.dll", "old a"}}));
     EXPECT_EQ(Installed("a.dll"), "new a");
     EXPECT_FALSE(reporter.Texts().contains(T("!!Backupverzeichnis anlegen")));
@@ -488,7 +475,7 @@ TEST_F(UpdateSequence, WhileAnInterruptedRunCannotBeUndoneNothingIsReplaced)
     const UpdateFolders folders = UpdateFoldersFor(stage, hostProgram);
     {
         UpdateWorkFolder killed;
-        killed.Open(host, stage, QString());
+        killed.Open(host, stage, {"a.dll", "qx_update.ini"}, QString());
         killed.Preparation().Finish();
         killed.Journal().SetPlan(PlanFileChanges(folders, {"a.dll"}));
         ASSERT_TRUE(killed.Journal().RecordApply({killed.Path(), host}));
@@ -500,7 +487,7 @@ TEST_F(UpdateSequence, WhileAnInterruptedRunCannotBeUndoneNothingIsReplaced)
     Run();
 
     EXPECT_EQ(reporter.results, QStringList{"E:" + T("!!Update abgebrochen")});
-    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(reporter.CountLevel(2), 2) << "the failed restore and the outcome";
     EXPECT_FALSE(reporter.Texts().contains(T("!!Backupverzeichnis anlegen")));
     EXPECT_EQ(ReadBytes(backup + "/a.dll"), "old a");

@@ -26,10 +26,10 @@ int main(int argc, char **argv)
     TZavExtInstList catalogue;
     catalogue.Add(std::move(entry));
     QString path;
-    const bool met = CheckInstaller(catalogue, 0, false, path, QString::fromLocal8Bit(argv[2]), QStringLiteral("EN"),
-                                    nullptr, false, [](const QString &text, int level) {
-                                        std::printf("%s%s\n", level == plError ? "[E] " : "", text.toUtf8().constData());
-                                    });
+    const InstallerCheckOptions options{.folder = QString::fromLocal8Bit(argv[2]), .language = QStringLiteral("EN")};
+    const bool met = CheckInstaller(catalogue, 0, options, path, [](const QString &text, int level) {
+        std::printf("%s%s\n", level == plError ? "[E] " : "", text.toUtf8().constData());
+    });
     std::printf("%s\n", met ? "met" : "not met");
     return 0;
 }

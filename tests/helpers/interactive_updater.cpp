@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     SetModalDialogHook(RecordAndAnswer);
 
     TFormQXUpdater form(QCoreApplication::arguments());
-    form.State.RunningAsSystemAccount = false;
+    form.Attendance = RunAttendance::WithUser;
     if (qEnvironmentVariable("QX_PRESS_CANCEL") == QStringLiteral("1"))
         form.ButtonPanelClickAbbrechen(nullptr);
     form.show();
@@ -83,5 +83,5 @@ int main(int argc, char **argv)
         if (texts.open(QIODevice::WriteOnly))
             texts.write(g_seenTexts.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
-    return form.State.ExitCode;
+    return form.ExitCode();
 }

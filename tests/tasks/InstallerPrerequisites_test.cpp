@@ -39,7 +39,7 @@ protected:
     }
     bool Check(int index, QString &path)
     {
-        return CheckInstaller(catalogue, index, false, path, host + "/", "EN", nullptr, false,
+        return CheckInstaller(catalogue, index, {.folder = host + "/", .language = "EN"}, path,
                               [this](const QString &text, int level) { lines << QString::number(level) + " " + text; });
     }
 };

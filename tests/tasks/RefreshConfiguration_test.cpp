@@ -4,7 +4,6 @@
 #include "config/TZavConfigExe.h"
 #include "tasks/PluginTestSupport.h"
 #include "tasks/RefreshConfiguration.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
 #include <QDate>
@@ -31,18 +30,18 @@ QStringList StoredUpdateList(const QString &document)
 class RefreshConfigurationTest : public HostFolderTest
 {
 protected:
-    UpdateState state;
+    RefreshSettings settings;
     RecordingReporter reporter;
 
     void SetUp() override
     {
         HostFolderTest::SetUp();
-        state.HostProgram = host + QStringLiteral("/catalog");
-        state.StagingFolder = stage;
-        state.ConfigurationFile = document;
+        settings.hostProgram = host + QStringLiteral("/catalog");
+        settings.stagingFolder = stage;
+        settings.configurationFile = document;
     }
 
-    void Refresh(const QStringList &staged, bool recordUpdate) { RefreshConfiguration(state, reporter, staged, recordUpdate); }
+    void Refresh(const QStringList &staged, RefreshStep step) { RefreshConfiguration(settings, reporter, staged, step); }
 };
 
 TEST_F(RefreshConfigurationTest, UpdateNumbersAreMergedInOrdinalOrderWithoutDuplicates)
@@ -67,12 +66,11 @@ TEST_F(RefreshConfigurationTest, UpdateNumbersAreMergedInOrdinalOrderWithoutDupl
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(document, HostDocument({}, QStringLiteral("0"), c.stored.isNull() ? QStringLiteral("sNoList") : c.stored));
-        state.UpdateNumber = c.updateNumber;
+        settings.updateNumber = c.updateNumber;
 
-        Refresh({}, true);
+        Refresh({}, RefreshStep::RenewPluginsAndRecordUpdate);
 
         EXPECT_EQ(StoredUpdateList(document), c.expected);
-        EXPECT_FALSE(state.UpdateNumber.contains(QLatin1Char(';'))) << "the job's number is kept with \",\" only";
         EXPECT_TRUE(SealsFit(document));
     }
 }
@@ -84,12 +82,12 @@ TEST_F(RefreshConfigurationTest, RecordingTheUpdateKeepsEveryOtherKeyAndCommentA
     const QMap<QString, QString> keysBefore = KeySnapshot(document);
     WriteBytes(stage + QStringLiteral("/Bar.so"), "bar 2");
     WriteBytes(host + QStringLiteral("/Bar.so"), "bar 2");
-    state.UpdateNumber = QStringLiteral("11;9");
+    settings.updateNumber = QStringLiteral("11;9");
 
-    Refresh({QStringLiteral("Bar.so")}, true);
+    Refresh({QStringLiteral("Bar.so")}, RefreshStep::RenewPluginsAndRecordUpdate);
 
     EXPECT_EQ(reporter.Texts(), QStringList{TranslateText("!!Konfiguration wird aktualisiert")});
-    EXPECT_EQ(state.UpdateNumber, QStringLiteral("11,9"));
+    EXPECT_EQ(settings.updateNumber, QStringLiteral("11;9")) << "the job's number is read, never changed";
     QMap<QString, QString> keys = KeySnapshot(document);
     EXPECT_EQ(keys.take(kUpdateList), QStringLiteral("3:s10|s11|s9"));
     EXPECT_EQ(keys.take(kDate), S(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
@@ -110,39 +108,37 @@ TEST_F(RefreshConfigurationTest, RecordingTheUpdateKeepsEveryOtherKeyAndCommentA
 TEST_F(RefreshConfigurationTest, WithoutTheRecordOnlyThePluginsAreRenewed)
 {
     WriteBytes(document, HostDocument({"Foo"}));
-    state.UpdateNumber = QStringLiteral("11");
+    settings.updateNumber = QStringLiteral("11");
 
-    Refresh({}, false);
+    Refresh({}, RefreshStep::RenewPlugins);
 
     const QMap<QString, QString> keys = KeySnapshot(document);
     EXPECT_EQ(keys, KeySnapshot(host + QStringLiteral("/Zav.~hvk"))) << "nothing changed";
     EXPECT_FALSE(keys.contains(kDate));
     EXPECT_FALSE(keys.contains(QStringLiteral("Security\\Pruefsumme")));
-    EXPECT_EQ(state.UpdateNumber, QStringLiteral("11"));
 }
 
 TEST_F(RefreshConfigurationTest, WithoutAConfigurationDocumentNothingHappens)
 {
-    state.ConfigurationFile.clear();
-    state.UpdateNumber = QStringLiteral("1;2");
+    settings.configurationFile.clear();
+    settings.updateNumber = QStringLiteral("1;2");
 
-    Refresh({}, true);
+    Refresh({}, RefreshStep::RenewPluginsAndRecordUpdate);
 
     EXPECT_TRUE(reporter.lines.isEmpty());
-    EXPECT_EQ(state.UpdateNumber, QStringLiteral("1;2"));
     EXPECT_EQ(QDir(host).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(RefreshConfigurationTest, AMissingDocumentIsCreatedAndACompressedOneWrittenBackPlain)
 {
-    state.UpdateNumber = QStringLiteral("5");
-    Refresh({}, true);
+    settings.updateNumber = QStringLiteral("5");
+    Refresh({}, RefreshStep::RenewPluginsAndRecordUpdate);
     EXPECT_EQ(StoredUpdateList(document), QStringList{"5"});
     EXPECT_TRUE(SealsFit(document));
 
     const QByteArray plain = HostDocument({"Foo"});
     WriteBytes(document, Gzip(plain));
-    Refresh({}, true);
+    Refresh({}, RefreshStep::RenewPluginsAndRecordUpdate);
     const QByteArray written = ReadBytes(document);
     EXPECT_TRUE(written.startsWith("<?xml")) << written.left(20).toHex().toStdString();
     EXPECT_EQ(StoredUpdateList(document), (QStringList{"10", "5", "9"}));
@@ -163,11 +159,11 @@ TEST_F(RefreshConfigurationTest, ADocumentItCannotWriteToRaisesAndStaysByteForBy
         SCOPED_TRACE(c.name);
         WriteBytes(document, c.bytes);
         QFile::remove(host + QStringLiteral("/Zav.~hvk"));
-        state.UpdateNumber = QStringLiteral("11");
+        settings.updateNumber = QStringLiteral("11");
 
         QString error;
         try {
-            Refresh({}, true);
+            Refresh({}, RefreshStep::RenewPluginsAndRecordUpdate);
         } catch (const HVException &e) {
             error = e.WideMessage();
         }
@@ -187,9 +183,9 @@ TEST_F(RefreshConfigurationTest, TenThousandUpdateNumbersAreRecordedInOrder)
     for (const QString &entry : stored)
         listText += (listText.size() > 1 ? QStringLiteral("|s") : QStringLiteral("s")) + entry;
     WriteBytes(document, HostDocument({}, QStringLiteral("0"), listText));
-    state.UpdateNumber = QStringLiteral("0;10006;x");
+    settings.updateNumber = QStringLiteral("0;10006;x");
 
-    Refresh({}, true);
+    Refresh({}, RefreshStep::RenewPluginsAndRecordUpdate);
 
     QStringList expected = stored + QStringList{"10006", "x"};
     std::sort(expected.begin(), expected.end());

@@ -6,7 +6,6 @@
 #include "platform/process/THVStartExtPrg.h"
 #include "tasks/InstallerCatalogueFixture.h"
 #include "tasks/InstallerProgramRun.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
 #include <QDir>
@@ -33,14 +32,13 @@ protected:
     QString host = folder.File("my \"host\"");
     QString document = host + "/Zav.hvk";
     QString record = folder.File("record");
-    UpdateState state;
+    QString configurationFile = document;
     RecordingReporter reporter;
 
     void SetUp() override
     {
         QX_REQUIRE_ROOT("installers run through the launcher with administrator rights");
         QDir().mkpath(host);
-        state.ConfigurationFile = document;
     }
 
     // An installer that writes its arguments (one per line) and "---" to the record, then
@@ -67,7 +65,7 @@ protected:
             lines << (line.level == plError ? "[E] " : "") + line.text;
         return lines;
     }
-    bool Run(const QStringList &staged) { return RunExternalInstallers(state, reporter, staged); }
+    bool Run(const QStringList &staged) { return RunExternalInstallers(configurationFile, reporter, staged); }
 };
 
 InstallerSpec Spec(const QString &installExe, const QMap<QString, QString> &names = {{"EN", "Setup"}})
@@ -80,7 +78,7 @@ InstallerSpec Spec(const QString &installExe, const QMap<QString, QString> &name
 
 TEST_F(InstallerRunTest, WithoutAConfigurationDocumentNothingHappens)
 {
-    state.ConfigurationFile.clear();
+    configurationFile.clear();
     EXPECT_TRUE(Run({"setup/install.sh"}));
     EXPECT_TRUE(reporter.lines.isEmpty());
 }
@@ -110,8 +108,6 @@ TEST_F(InstallerRunTest, AStagedInstallerRunsOnceWithItsCommandLine)
                                     "  " + T("!!Prüfe \"%s\"").replace("%s", "Setup"),
                                     "  " + T("!!Starte Installer \"%s\"").replace("%s", host + "/setup/install.sh"),
                                     "<window minimised>", "<window restored>", "    " + T("!!Externer Installer beendet")}));
-    EXPECT_TRUE(state.InstallerSucceeded);
-    EXPECT_FALSE(state.InstallerRunning);
 }
 
 TEST_F(InstallerRunTest, OnlyInstallersThatCameWithTheUpdateAndTakePartAreSelected)
@@ -161,7 +157,6 @@ TEST_F(InstallerRunTest, ANonZeroExitCodeFailsTheUpdate)
     EXPECT_FALSE(Run({"setup/install.sh"}));
     EXPECT_TRUE(Lines().contains("  " + T("!!Fehlercode %d").replace("%d", "3")));
     EXPECT_EQ(Lines().last(), "    " + T("!!Externer Installer beendet"));
-    EXPECT_FALSE(state.InstallerSucceeded);
 }
 
 TEST_F(InstallerRunTest, AnInstallerWithUnmetPrerequisitesIsSkippedAndTheNextStillRuns)
@@ -204,7 +199,6 @@ TEST_F(InstallerRunTest, InstallersThatCannotRunAreReportedAndFailTheUpdate)
     };
     for (const Case &c : cases) {
         reporter.lines.clear();
-        state.InstallerSucceeded = true;
         WriteInstallerCatalogue(document, {Spec(c.installExe)});
         EXPECT_FALSE(Run({c.installExe})) << c.name;
         EXPECT_TRUE(Lines().contains(c.line)) << c.name << ":\n" << Lines().join('\n').toStdString();
@@ -231,7 +225,6 @@ TEST_F(InstallerRunTest, AnInstallerThatNeverEndsIsStoppedAfterTheLimit)
         "[E]     " + T("!!Externer Installer lief länger als %d Sekunden und wurde beendet").replace("%d", "1")))
         << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter("<window").size(), 2) << "minimised and restored again";
-    EXPECT_FALSE(state.InstallerRunning);
     const int pid = ReadBytes(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
     const QByteArray stat = ReadBytes(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -244,7 +237,6 @@ TEST_F(InstallerRunTest, ARegistryValueOfTheWrongTypeEndsTheRunWithAnError)
     Installer("setup.sh");
     WriteInstallerCatalogue(document, {Spec("setup.sh")});
     EXPECT_THROW(Run({"setup.sh"}), HVException);
-    EXPECT_FALSE(state.InstallerRunning);
 }
 
 TEST_F(InstallerRunTest, AConfigurationDocumentThatCannotBeLoadedRaises)

@@ -8,7 +8,6 @@
 #include "platform/process/THVStartExtPrg.h"
 #include "support/TestSupport.h"
 #include "tasks/FakeServiceManager.h"
-#include "tasks/UpdateState.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +27,21 @@ protected:
     QString hostProgram = host + "/host.exe";
     QString tool = host + "/QXServiceControl.exe";
     std::unique_ptr<FakeServiceManager> manager;
-    UpdateState state;
     RecordingReporter reporter;
     THVStartExtPrg launcher;
+    ServiceStopPlan plan;
+
+    void Stop()
+    {
+        plan = PlanServiceStop(hostProgram, reporter);
+        StopServiceBeforeUpdate(plan, &launcher, reporter);
+    }
+    // As a run does: the service is started again after a stop was started.
+    void RestartIfStopped()
+    {
+        if (plan.Needed())
+            RestartServiceAfterUpdate(hostProgram, &launcher, reporter);
+    }
 
     void SetUp() override
     {
@@ -41,8 +52,6 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/QXServiceControl.exe"), tool)) << "build the tool";
         QFile::setPermissions(tool, QFile::permissions(QStringLiteral(QX_BIN_DIR "/QXServiceControl.exe")));
         manager = std::make_unique<FakeServiceManager>(root.File("manager"));
-        state.HostProgram = hostProgram;
-        state.ServiceLauncher = &launcher;
         SetUpServiceLauncher(launcher, reporter);
     }
 
@@ -58,26 +67,21 @@ protected:
     }
 };
 
-TEST_F(ServiceControlTest, StopsTheServiceRunningTheHostAndRestartsItOnce)
+TEST_F(ServiceControlTest, StopsTheServiceRunningTheHostAndRestartsIt)
 {
     manager->SetRunning(hostProgram);
 
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
 
     EXPECT_EQ(Lines(), (QStringList{"Stop Service?", "Stop service (" + tool + ")", tool + " -STOP", "Service stopped now"}));
-    EXPECT_TRUE(state.ServiceStopped);
+    EXPECT_TRUE(plan.Needed());
     EXPECT_EQ(manager->ActiveState(), "inactive");
     EXPECT_FALSE(launcher.Active());
 
     reporter.lines.clear();
-    RestartServiceAfterUpdate(state, reporter);
+    RestartIfStopped();
     EXPECT_EQ(Lines(), (QStringList{"Start service", tool + " -START", "Service restarted now"}));
-    EXPECT_FALSE(state.ServiceStopped);
     EXPECT_EQ(manager->ActiveState(), "active");
-
-    reporter.lines.clear();
-    RestartServiceAfterUpdate(state, reporter);
-    EXPECT_TRUE(reporter.lines.isEmpty()) << "a second restart does nothing";
     EXPECT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}));
 }
 
@@ -103,10 +107,10 @@ TEST_F(ServiceControlTest, ServicesThatDoNotRunTheHostProgramAreLeftAlone)
     for (const Case &c : cases) {
         c.arrange();
         reporter.lines.clear();
-        StopServiceBeforeUpdate(state, reporter);
-        RestartServiceAfterUpdate(state, reporter);
+        Stop();
+        RestartIfStopped();
         EXPECT_EQ(Lines(), QStringList{"Stop Service?"}) << c.name;
-        EXPECT_FALSE(state.ServiceStopped) << c.name;
+        EXPECT_FALSE(plan.Needed()) << c.name;
     }
     EXPECT_EQ(manager->ControlCalls(), QStringList());
 }
@@ -115,21 +119,21 @@ TEST_F(ServiceControlTest, ABrokenServiceManagerStopsNothing)
 {
     manager->SetRunning(hostProgram);
     manager->SetHanging();
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
     EXPECT_EQ(Lines(), QStringList{"Stop Service?"});
 
     reporter.lines.clear();
     const EnvGuard missing("QX_SYSTEMCTL", QFile::encodeName(root.File("no-systemctl")));
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
     EXPECT_EQ(Lines(), QStringList{"Stop Service?"});
-    EXPECT_FALSE(state.ServiceStopped);
+    EXPECT_FALSE(plan.Needed());
 }
 
 TEST_F(ServiceControlTest, WithoutTheToolNothingIsAskedOrSaid)
 {
     manager->SetRunning(hostProgram);
     QFile::remove(tool);
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
     EXPECT_TRUE(reporter.lines.isEmpty());
     EXPECT_TRUE(manager->AllCalls().isEmpty());
 }
@@ -137,15 +141,14 @@ TEST_F(ServiceControlTest, WithoutTheToolNothingIsAskedOrSaid)
 TEST_F(ServiceControlTest, AToolMissingAtRestartTimeIsReportedAndTheRestartGivenUp)
 {
     manager->SetRunning(hostProgram);
-    StopServiceBeforeUpdate(state, reporter);
-    ASSERT_TRUE(state.ServiceStopped);
+    Stop();
+    ASSERT_TRUE(plan.Needed());
     QFile::remove(tool);
     reporter.lines.clear();
 
-    RestartServiceAfterUpdate(state, reporter);
+    RestartIfStopped();
 
     EXPECT_EQ(Lines(), QStringList{"Datei  nicht gefunden"}) << "no tool path: two blanks in a row";
-    EXPECT_FALSE(state.ServiceStopped);
     EXPECT_EQ(manager->ActiveState(), "inactive");
 }
 
@@ -162,19 +165,19 @@ TEST_F(ServiceControlTest, WaitsAreBoundedAndKeepProcessingMessages)
             timerRanBeforeTimeout = timerRan;
     };
 
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
 
     EXPECT_EQ(Lines(), (QStringList{"Stop Service?", "Stop service (" + tool + ")", tool + " -STOP",
                                     "[E] Der Dienst wurde nicht innerhalb von 2 Sekunden gestoppt"}));
     EXPECT_TRUE(timerRanBeforeTimeout) << "events were processed during the wait";
-    EXPECT_TRUE(state.ServiceStopped) << "the stop was started, so the restart is tried";
+    EXPECT_TRUE(plan.Needed()) << "the stop was started, so the restart is tried";
     EXPECT_FALSE(launcher.Active());
 
     // A service that never comes back.
     manager->SetService("inactive", "dead", FakeServiceManager::ExecStartOf(hostProgram));
     manager->SetStart(FakeServiceManager::Ignores);
     reporter.lines.clear();
-    RestartServiceAfterUpdate(state, reporter);
+    RestartIfStopped();
     EXPECT_EQ(Lines(), (QStringList{"Start service", tool + " -START",
                                     "[E] Der Dienst wurde nicht innerhalb von 2 Sekunden gestartet"}));
 }
@@ -185,7 +188,7 @@ TEST_F(ServiceControlTest, AFailingToolIsReportedAndTheWaitStillEnds)
     manager->SetRunning(hostProgram);
     manager->SetStop(FakeServiceManager::Fails);
 
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
 
     EXPECT_EQ(Lines(), (QStringList{"Stop Service?", "Stop service (" + tool + ")", tool + " -STOP",
                                     "[E] Fehler beim Starten oder Stoppen des Dienstes: 4 ()!",
@@ -199,7 +202,7 @@ TEST_F(ServiceControlTest, AToolThatCannotBeStartedEndsTheWaitAtOnce)
     manager->SetRunning(hostProgram);
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner);
 
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
 
     EXPECT_EQ(Lines(), (QStringList{"Stop Service?", "Stop service (" + tool + ")",
                                     "[E] Fehler beim Starten oder Stoppen des Dienstes: 50003 (Programm konnte nicht "
@@ -214,7 +217,7 @@ TEST_F(ServiceControlTest, AnExceptionIsReportedAndConsumed)
         if (text == "Stop Service?")
             throw HVException(QStringLiteral("log broken"));
     };
-    StopServiceBeforeUpdate(state, reporter);
+    Stop();
     EXPECT_EQ(Lines(), (QStringList{"Stop Service?", "[E] Fehler beim Stoppen des Dienstes!"}));
 }
 

@@ -6,7 +6,6 @@
 #include "tasks/InstallerCatalogueFixture.h"
 #include "tasks/InstallerVariables.h"
 #include "tasks/TZavExtInstall.h"
-#include "tasks/UpdateState.h"
 
 
 using namespace testsupport;
@@ -118,9 +117,8 @@ TEST_F(CatalogueTest, ListOperationsIgnoreIndicesOutside)
 
 TEST_F(CatalogueTest, CommandLinesFromParameterRows)
 {
-    UpdateState state;
-    state.ConfigurationFile = "/opt/my host/Zav.hvk";
-    catalogue.SetOnExpandVariable([&](const QString &v) { return ExpandInstallerVariable(state, v); });
+    const QString configurationFile = "/opt/my host/Zav.hvk";
+    catalogue.SetOnExpandVariable([&](const QString &v) { return ExpandInstallerVariable(configurationFile, v); });
     catalogue.SetOnCheckCondition([](const QString &c) { return CheckInstallerCondition(c); });
     struct Case {
         const char *name;
@@ -163,8 +161,7 @@ TEST(ExpandInstallerVariable, PlaceholdersInTableOrder)
     const EnvGuard registry("QX_MACHINE_REGISTRY", QFile::encodeName(folder.File("machine-registry.ini")));
     WriteBytes(folder.File("machine-registry.ini"),
                "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\nProgramFilesDir=/opt/programs//\n");
-    UpdateState state;
-    state.ConfigurationFile = "/srv/host/Zav.hvk";
+    QString configurationFile = "/srv/host/Zav.hvk";
     const QString language = QString::number(WindowsLanguageId(QLocale::system().name()));
     struct Case {
         const char *name;
@@ -182,20 +179,20 @@ TEST(ExpandInstallerVariable, PlaceholdersInTableOrder)
         {"LetterCaseCounts", "[installfolder]", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ExpandInstallerVariable(state, c.variable), c.expanded) << c.name;
+        EXPECT_EQ(ExpandInstallerVariable(configurationFile, c.variable), c.expanded) << c.name;
 
     // Folders that would not stay one argument are quoted as a whole, so the split gives
     // back exactly the folder.
     const QStringList folders{"/srv/my host/", "/srv/a\"b/", "/srv/tab\there/", "/srv/x\\\" y\\/"};
     for (const QString &configFolder : folders) {
-        state.ConfigurationFile = configFolder + "Zav.hvk";
-        const QString expanded = ExpandInstallerVariable(state, "/D=[InstallFolder]");
+        configurationFile = configFolder + "Zav.hvk";
+        const QString expanded = ExpandInstallerVariable(configurationFile, "/D=[InstallFolder]");
         EXPECT_EQ(SplitCommandLine(expanded), QStringList{"/D=" + configFolder}) << expanded.toStdString();
     }
     // A folder from the registry, written as Windows writes it.
     WriteBytes(folder.File("machine-registry.ini"),
                "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\nProgramFilesDir=C:\\Program Files\\\n");
-    EXPECT_EQ(ExpandInstallerVariable(state, "[ProgramFilesFolder]"), "\"C:/Program Files\"");
+    EXPECT_EQ(ExpandInstallerVariable(configurationFile, "[ProgramFilesFolder]"), "\"C:/Program Files\"");
 }
 
 TEST(WindowsLanguageId, CommonLocalesAndFallbacks)

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(HostWait, EndsAtOnceWhenTheHostHasEndedEvenIfItsIdNowBelongsToAnotherProgram)
 {
-    WaitForHostExit(state, reporter, processes);
+    WaitForHostExit(job, reporter, processes);
     ASSERT_EQ(reporter.lines.size(), 1);
     EXPECT_EQ(reporter.lines.first().text, TranslateText("!!Anwendung beendet. Update starten..."));
     EXPECT_EQ(reporter.lines.first().level, 0);
@@ -44,10 +44,10 @@ TEST_F(HostWait, WaitsUntilEveryRunningInstanceOfTheHostProgramHasEnded)
     second.start(hostProgram, {"--run-ms", "900"});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(second.waitForStarted());
-    state.HostProcessId = int32_t(first.processId());
+    job.HostProcessId = int32_t(first.processId());
     const int32_t secondPid = int32_t(second.processId());
 
-    WaitForHostExit(state, reporter, processes);
+    WaitForHostExit(job, reporter, processes);
 
     // The wait ended only after the last instance had ended: its process is gone or a
     // zombie (nothing reaps it while this thread sleeps).

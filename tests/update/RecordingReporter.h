@@ -23,6 +23,8 @@ public:
     QStringList results;     // "E:" or "I:" followed by the text
     QStringList exceptions;  // message texts
     int closeCount = 0;
+    // What CancelConfirmed answers: a cancel the user confirmed in the window.
+    bool cancelConfirmed = false;
     int progressMax = -1;
     QList<int> positions;
     std::function<void(const QString &)> onLine;
@@ -54,6 +56,7 @@ public:
     }
     void ExternalProgramStarted() override { AddProgressLine(QStringLiteral("<window minimised>"), 0); }
     void ExternalProgramFinished() override { AddProgressLine(QStringLiteral("<window restored>"), 0); }
+    bool CancelConfirmed() const override { return cancelConfirmed; }
     void SetProgressMax(int max) override { progressMax = max; }
     void SetProgressPosition(int position) override { positions.append(position); }
 

@@ -1,4 +1,5 @@
 #include "update/StagedFilePreparation.h"
+#include "update/StagedFiles.h"
 
 #include "update/UpdateTestFixture.h"
 
@@ -28,7 +29,7 @@ TEST_F(StagedFilePreparationTest, CopiesWhatTheUpdateCopiesAndLeavesTheStagedFil
     StageSome();
     const auto staged = Files(stage);
     StagedFilePreparation preparation;
-    preparation.Start(stage, prepared);
+    preparation.Start(stage, ListStagedFiles(stage), prepared);
     preparation.Finish();
 
     EXPECT_EQ(Files(stage), staged);
@@ -56,7 +57,7 @@ TEST_F(StagedFilePreparationTest, AFileSystemThatCannotTakeACopyGetsNoneOfThem)
     limited.rlim_cur = 100'000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     StagedFilePreparation preparation;
-    preparation.Start(stage, prepared);
+    preparation.Start(stage, ListStagedFiles(stage), prepared);
     preparation.Finish();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);

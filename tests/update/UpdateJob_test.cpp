@@ -2,7 +2,6 @@
 #include "update/UpdateJob.h"
 #include "common/HVException.h"
 #include "support/TestSupport.h"
-#include "tasks/UpdateState.h"
 #include "text/translation/Translation.h"
 
 #include <QDir>
@@ -87,38 +86,39 @@ protected:
     }
 
     TempFolder temp;
-    UpdateState state;
 };
 
 TEST_F(ReadUpdateJobTest, ReadsAllKeysOfCommon)
 {
-    const QString caption = ReadUpdateJob(Job("ORGEXECAPTION=Katalog 7\r\n"
+    const UpdateJob job = ReadUpdateJob(Job("ORGEXECAPTION=Katalog 7\r\n"
                                               "ORGEXE=C:\\Programme\\Katalog\\katalog.exe\r\n"
                                               "ORGPARAM=-user \"a b\"\r\n"
                                               "USEHVK=C:\\Programme\\Katalog\\Zav.hvk\r\n"
                                               "LANGUAGE=FR\r\n"
                                               "PROGID=4711\r\n"
                                               "UPDATENR=12;13\r\n"),
-                                          state);
-    EXPECT_EQ(caption, QStringLiteral("Katalog 7"));
-    EXPECT_EQ(state.HostProgram, QStringLiteral("C:/Programme/Katalog/katalog.exe"));
-    EXPECT_EQ(state.HostParameters, QStringLiteral("-user \"a b\""));
-    EXPECT_EQ(state.ConfigurationFile, QStringLiteral("C:/Programme/Katalog/Zav.hvk"));
+                                          QStringLiteral("/opt/staging"));
+    EXPECT_EQ(job.Caption, QStringLiteral("Katalog 7"));
+    EXPECT_EQ(job.StagingFolder, QStringLiteral("/opt/staging"));
+    EXPECT_EQ(job.HostProgram, QStringLiteral("C:/Programme/Katalog/katalog.exe"));
+    EXPECT_EQ(job.HostParameters, QStringLiteral("-user \"a b\""));
+    EXPECT_EQ(job.ConfigurationFile, QStringLiteral("C:/Programme/Katalog/Zav.hvk"));
     EXPECT_EQ(GetLanguage(), QStringLiteral("FR"));
-    EXPECT_EQ(state.HostProcessId, 4711);
-    EXPECT_EQ(state.UpdateNumber, QStringLiteral("12;13"));
+    EXPECT_EQ(job.HostProcessId, 4711);
+    EXPECT_EQ(job.UpdateNumber, QStringLiteral("12;13"));
 }
 
 TEST_F(ReadUpdateJobTest, DefaultsForMissingKeysAndFile)
 {
-    EXPECT_TRUE(ReadUpdateJob(Job("ORGEXE=/opt/host/prog\r\n"), state).isEmpty());
+    const UpdateJob job = ReadUpdateJob(Job("ORGEXE=/opt/host/prog\r\n"));
+    EXPECT_TRUE(job.Caption.isEmpty());
     EXPECT_EQ(GetLanguage(), QStringLiteral("EN"));
-    EXPECT_EQ(state.HostProcessId, 0);
+    EXPECT_EQ(job.HostProcessId, 0);
 
-    UpdateState fresh;
     SetLanguage(QStringLiteral("DE"));
-    EXPECT_TRUE(ReadUpdateJob(temp.File(QStringLiteral("missing.ini")), fresh).isEmpty());
-    EXPECT_TRUE(fresh.HostProgram.isEmpty());
+    const UpdateJob missing = ReadUpdateJob(temp.File(QStringLiteral("missing.ini")));
+    EXPECT_TRUE(missing.Caption.isEmpty());
+    EXPECT_TRUE(missing.HostProgram.isEmpty());
     EXPECT_EQ(GetLanguage(), QStringLiteral("EN"));
 }
 
@@ -131,8 +131,7 @@ TEST_F(ReadUpdateJobTest, ProcessIdForms)
     const Case cases[] = {{"0x1F", 31}, {"$1F", 31}, {" 12", 12}, {"12abc", 0}, {"", 0}, {"-5", -5},
                           {"99999999999", 0}};
     for (const Case &c : cases) {
-        UpdateState s;
-        ReadUpdateJob(Job("PROGID=" + c.value + "\r\n"), s);
+        const UpdateJob s = ReadUpdateJob(Job("PROGID=" + c.value + "\r\n"));
         EXPECT_EQ(s.HostProcessId, c.id) << c.value.constData();
     }
 }
@@ -143,9 +142,9 @@ TEST_F(ReadUpdateJobTest, AJobPathThatIsNoUtf8NamesItsFile)
     const QByteArray native = testsupport::Native(temp.Path()) + "/auftr\xE4ge/job\xE9.ini";
     testsupport::WriteNativeFile(native, "[COMMON]\r\nORGEXE=/opt/host/prog\r\nPROGID=7\r\n");
     argv[1] = native.constData();
-    ReadUpdateJob(JobFilePath(ArgumentsAsReceived(3, argv), temp.Path()), state);
-    EXPECT_EQ(state.HostProgram, QStringLiteral("/opt/host/prog"));
-    EXPECT_EQ(state.HostProcessId, 7);
+    const UpdateJob job = ReadUpdateJob(JobFilePath(ArgumentsAsReceived(3, argv), temp.Path()));
+    EXPECT_EQ(job.HostProgram, QStringLiteral("/opt/host/prog"));
+    EXPECT_EQ(job.HostProcessId, 7);
 }
 
 TEST_F(ReadUpdateJobTest, UnreadableJobFileRaises)
@@ -153,7 +152,7 @@ TEST_F(ReadUpdateJobTest, UnreadableJobFileRaises)
     // A folder stands where the job file should be.
     const QString folder = temp.File(QStringLiteral("job.ini"));
     QDir().mkpath(folder);
-    EXPECT_THROW(ReadUpdateJob(folder, state), HVException);
+    EXPECT_THROW(ReadUpdateJob(folder), HVException);
 }
 
 TEST(UpdateJobIsValid, NeedsHostProgramForeignExistingFolderAndProcessId)
@@ -181,10 +180,11 @@ TEST(UpdateJobIsValid, NeedsHostProgramForeignExistingFolderAndProcessId)
         {"host program without a folder", QStringLiteral("prog"), 42, false},
     };
     for (const Case &c : cases) {
-        UpdateState state;
-        state.HostProgram = c.hostProgram;
-        state.HostProcessId = c.processId;
-        EXPECT_EQ(UpdateJobIsValid(state, staging), c.valid) << c.name;
+        UpdateJob job;
+        job.HostProgram = c.hostProgram;
+        job.HostProcessId = c.processId;
+        job.StagingFolder = staging;
+        EXPECT_EQ(UpdateJobIsValid(job), c.valid) << c.name;
     }
 }
 

@@ -98,16 +98,18 @@ TEST(UpdateJournal, TellsHowFarTheRunGotAndIgnoresWhatAKillCutShort)
          UpdateJournal::Phase::CleaningUp, 2},
         {"outcome without apply (cancelled)", header + files + "outcome cancelled\n", UpdateJournal::ReadResult::Read,
          UpdateJournal::Phase::CleaningUp, 2},
+        // A whole line that no run writes, before the plan is whole: nothing can be acted on.
         {"a path leaving its folder", header + "file A -1 0 1 1 sub/../../etc/passwd\napply\n",
-         UpdateJournal::ReadResult::Read, UpdateJournal::Phase::Preparing, 0},
-        {"an absolute path", header + "file A -1 0 1 1 /etc/passwd\napply\n", UpdateJournal::ReadResult::Read,
+         UpdateJournal::ReadResult::Damaged, UpdateJournal::Phase::Preparing, 0},
+        {"an absolute path", header + "file A -1 0 1 1 /etc/passwd\napply\n", UpdateJournal::ReadResult::Damaged,
          UpdateJournal::Phase::Preparing, 0},
-        {"a damaged escape", header + "file A -1 0 1 1 a%zz\napply\n", UpdateJournal::ReadResult::Read,
+        {"a damaged escape", header + "file A -1 0 1 1 a%zz\napply\n", UpdateJournal::ReadResult::Damaged,
          UpdateJournal::Phase::Preparing, 0},
-        {"an unknown record", header + files + "apply\nsomething\noutcome done\n", UpdateJournal::ReadResult::Read,
-         UpdateJournal::Phase::Applying, 2},
-        {"no journal", "[COMMON]\nORGEXE=x\n", UpdateJournal::ReadResult::Unreadable, UpdateJournal::Phase::Preparing, 0},
-        {"empty", "", UpdateJournal::ReadResult::Unreadable, UpdateJournal::Phase::Preparing, 0},
+        {"an unknown record after the plan", header + files + "apply\nsomething\noutcome done\n",
+         UpdateJournal::ReadResult::Read, UpdateJournal::Phase::Applying, 2},
+        {"no journal", "[COMMON]\nORGEXE=x\n", UpdateJournal::ReadResult::Damaged, UpdateJournal::Phase::Preparing, 0},
+        {"empty", "", UpdateJournal::ReadResult::NotBegun, UpdateJournal::Phase::Preparing, 0},
+        {"header cut short", "QXUpdateJour", UpdateJournal::ReadResult::NotBegun, UpdateJournal::Phase::Preparing, 0},
     };
     const TempFolder folder;
     for (const auto &c : cases) {
@@ -132,7 +134,7 @@ TEST(UpdateJournal, NotesAServiceStopUntilTheServiceRunsAgain)
         {"stopped, then outcome", header + "service stopped\napply\noutcome done\n", true},
         {"stopped and restarted", header + "service stopped\napply\noutcome done\nservice restarted\n", false},
         {"restart note cut short", header + "service stopped\noutcome done\nservice resta", true},
-        {"another word", header + "service paused\n", false},
+        {"another word after the plan", header + "apply\nservice paused\n", false},
     };
     const TempFolder folder;
     for (const auto &c : cases) {

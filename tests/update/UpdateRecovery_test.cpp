@@ -3,6 +3,7 @@
 #include "update/UpdateRecovery.h"
 
 #include "update/FileReplacement.h"
+#include "update/StagedFiles.h"
 #include "update/RecordingReporter.h"
 #include "update/UpdateTestFixture.h"
 #include "update/UpdateWorkFolder.h"
@@ -26,6 +27,7 @@ class UpdateRecovery : public UpdateFolderFixture
 {
 protected:
     RecordingReporter reporter;
+    UpdateJournal ownJournal; // the journal of the run that recovers (kept in memory here)
     UpdateFolders folders;
 
     void SetUp() override
@@ -41,7 +43,7 @@ protected:
     void DieWhileReplacing(const QStringList &files, const std::function<void(const QList<JournalEntry> &)> &cut)
     {
         UpdateWorkFolder work;
-        work.Open(host, stage, QString());
+        work.Open(host, stage, ListStagedFiles(stage), QString());
         ASSERT_TRUE(work.IsValid());
         work.Preparation().Finish();
         const QList<JournalEntry> plan = PlanFileChanges(folders, files);
@@ -118,7 +120,7 @@ TEST_F(UpdateRecovery, AnInterruptedReplacementIsUndoneWhereverTheKillCameAndThe
         DieWhileReplacing(files, c.cut);
         ASSERT_EQ(WorkFolders().size(), 1);
 
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
 
         EXPECT_TRUE(result.complete);
         EXPECT_FALSE(result.outcomeOfThisJob.has_value());
@@ -144,7 +146,7 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     Stage("qx_update.ini", "[COMMON]");
     {
         UpdateWorkFolder work;
-        work.Open(host, stage, QString());
+        work.Open(host, stage, ListStagedFiles(stage), QString());
         work.Journal().SetPlan(PlanFileChanges(folders, {"a.dll", "b.dll", "c.dll", "qx_update.ini"}));
         ASSERT_TRUE(work.Journal().RecordOutcome(UpdateOutcome::FinishedWithErrors));
     }
@@ -152,7 +154,7 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     QFile::remove(stage + "/a.dll");
     Stage("b.dll", "b of a newer update");
 
-    const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), reporter);
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
 
     EXPECT_EQ(Files(stage), (QMap<QString, QByteArray>{{"b.dll", "b of a newer update"}}));
     ASSERT_TRUE(result.outcomeOfThisJob.has_value());
@@ -180,18 +182,21 @@ TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
         const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
         WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
 
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), reporter);
+        UpdateJournal taker; // the run that takes the journal up, its own file never made
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), taker, reporter);
 
-        EXPECT_EQ(result.serviceToRestart, c.serviceToRestart) << c.name;
+        EXPECT_EQ(taker.ServiceLeftStopped(), c.serviceToRestart) << c.name;
         EXPECT_TRUE(result.complete) << c.name;
         EXPECT_TRUE(WorkFolders().isEmpty()) << c.name;
     }
 
     // A living run's note is its own.
     UpdateWorkFolder living;
-    living.Open(host, stage, QString());
+    living.Open(host, stage, {}, QString());
     ASSERT_TRUE(living.Journal().RecordServiceStopped());
-    EXPECT_FALSE(RecoverInterruptedUpdates(folders, QString(), reporter).serviceToRestart);
+    UpdateJournal taker;
+    RecoverInterruptedUpdates(folders, QString(), taker, reporter);
+    EXPECT_FALSE(taker.ServiceLeftStopped());
 }
 
 TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
@@ -200,7 +205,7 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     // plain file: none of them is touched. A run that died before its journal existed
     // leaves only prepared files, which go without a word.
     UpdateWorkFolder living;
-    living.Open(host, stage, QString());
+    living.Open(host, stage, {}, QString());
     QDir().mkpath(host + "/.qx_update-open");
     chmod(QFile::encodeName(host + "/.qx_update-open").constData(), 0755);
     WriteBytes(host + "/.qx_update-open/journal", "QXUpdateJournal 1\nstaging /\nprogram x\nfile N -1 0 1 1 etc\noutcome done\n");
@@ -211,7 +216,7 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     WriteBytes(dead + "/files/a.dll", "prepared");
     const QString own = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
 
-    const RecoveryResult result = RecoverInterruptedUpdates(folders, own, reporter);
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, own, ownJournal, reporter);
 
     EXPECT_TRUE(result.complete);
     EXPECT_TRUE(reporter.lines.isEmpty());
@@ -219,6 +224,63 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     for (const QString &kept : {living.Path(), own, host + "/.qx_update-open/journal", host + "/.qx_update-link",
                                 host + "/.qx_update-file"})
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+}
+
+// A journal that cannot be understood is never acted on and never deleted: a warning
+// names its folder, which is kept aside under another name. Damage after the plan is
+// only reported, and what was read before it is acted on.
+TEST_F(UpdateRecovery, AJournalThatCannotBeUnderstoodIsReportedAndKeptAside)
+{
+    const QByteArray header = "QXUpdateJournal 1\nstaging " + QFile::encodeName(stage) + "\nprogram qxupdater\n";
+    const QByteArray plan = "file A -1 0 5 0 a.dll\n";
+    const struct {
+        const char *name;
+        QByteArray journal;
+        bool keptAside;
+    } cases[] = {
+        {"another header", "QXUpdateJournal 2\n" + plan + "apply\n", true},
+        {"binary bytes", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\n\xff\xfe", 14), true},
+        {"binary bytes without a line break", QByteArray(4096, '\xee'), true},
+        {"a damaged record in the file list before the apply record",
+         header + plan + "file R x y z w b.dll\n" + plan + "apply\n", true},
+        {"damage after the plan", header + plan + "apply\n%%garbage%%\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reporter = RecordingReporter();
+        Install("a.dll", "added by the dead run");
+        const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
+        WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
+
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+
+        EXPECT_TRUE(result.complete);
+        EXPECT_TRUE(WorkFolders().isEmpty()) << "no run takes it up again";
+        const QString aside = host + "/" + DamagedFolderPrefix() + dead.mid(dead.lastIndexOf('-') + 1);
+        const QStringList warnings = reporter.Texts();
+        if (c.keptAside) {
+            EXPECT_EQ(ReadBytes(UpdateWorkFolder::JournalPathIn(aside)), c.journal) << "kept as it was";
+            EXPECT_EQ(Installed("a.dll"), "added by the dead run") << "nothing of it was acted on";
+            ASSERT_EQ(reporter.lines.size(), 1) << warnings.join('\n').toStdString();
+            EXPECT_EQ(reporter.lines.first().level, plWarning);
+            EXPECT_TRUE(warnings.first().contains(dead) && warnings.first().contains(aside))
+                << warnings.first().toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(aside));
+            EXPECT_FALSE(QFileInfo::exists(host + "/a.dll")) << "the readable plan was undone";
+            EXPECT_TRUE(warnings.filter(dead).size() == 1 && warnings.filter(dead).first().contains(" 6 "))
+                << warnings.join('\n').toStdString();
+        }
+        QDir(aside).removeRecursively();
+    }
+
+    // A header cut short by a kill is a run that never began: it goes without a word.
+    const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
+    WriteBytes(UpdateWorkFolder::JournalPathIn(dead), "QXUpdate");
+    reporter = RecordingReporter();
+    RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+    EXPECT_TRUE(reporter.lines.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dead));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
-#include "tasks/UpdateState.h"
+#include "update/UpdateJob.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 // A host folder with a host program (a copy of the sample host) and a staging folder
-// beside it, plus a job state pointing at them.
+// beside it, plus a job pointing at them.
 class UpdateFolderFixture : public ::testing::Test
 {
 protected:
@@ -21,7 +21,7 @@ protected:
     QString host = root.File(QStringLiteral("host"));
     QString hostProgram = host + QStringLiteral("/host.exe");
     QString backup = host + QStringLiteral("/backup/progupdate");
-    UpdateState state;
+    UpdateJob job;
 
     void SetUp() override
     {
@@ -31,10 +31,10 @@ protected:
         QFile::setPermissions(hostProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                QFile::ExeOther);
-        state.HostProgram = hostProgram;
+        job.HostProgram = hostProgram;
+        job.StagingFolder = stage;
         // A process of another program: the wait must not take it for the host.
-        state.HostProcessId = int32_t(getpid());
-        state.RunningAsSystemAccount = true;
+        job.HostProcessId = int32_t(getpid());
     }
 
     void Stage(const QString &relative, const QByteArray &bytes) { testsupport::WriteBytes(stage + '/' + relative, bytes); }

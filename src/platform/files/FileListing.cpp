@@ -99,8 +99,7 @@ struct Walk
 
 } // namespace
 
-void ListFiles(QStringList &list, const QString &folder, const QString &mask, bool processMessages, bool recursive,
-               bool fullPaths)
+void ListFiles(QStringList &list, const QString &folder, const QString &mask, ListOptions options)
 {
     const QString start = folder.isEmpty() ? GetCurrentFolder() : folder;
     if (start.isEmpty())
@@ -111,10 +110,10 @@ void ListFiles(QStringList &list, const QString &folder, const QString &mask, bo
         return;
     const QString effectiveMask = mask.isEmpty() ? QStringLiteral("*.*") : mask;
     Walk walk{list, ExcludeTrailingSeparators(ExtractFilePath(effectiveMask)), ExtractFileName(effectiveMask),
-              processMessages, recursive};
+              options.testFlag(ListOption::ProcessMessages), options.testFlag(ListOption::Recursive)};
     const qsizetype first = list.size();
     walk.Run(base);
-    if (!fullPaths) {
+    if (!options.testFlag(ListOption::FullPaths)) {
         for (qsizetype i = first; i < list.size(); ++i)
             list[i] = list[i].mid(base.size());
     }
@@ -124,16 +123,16 @@ void ListFilesByKind(QStringList &list, const QString &folder, const QString &ma
 {
     switch (kind) {
     case 0:
-        ListFiles(list, folder, mask, false, true, true);
+        ListFiles(list, folder, mask, ListOption::Recursive | ListOption::FullPaths);
         break;
     case 1:
-        ListFiles(list, folder, mask, false, true, false);
+        ListFiles(list, folder, mask, ListOption::Recursive);
         break;
     case 2:
-        ListFiles(list, folder, mask, false, false, false);
+        ListFiles(list, folder, mask);
         break;
     case 3:
-        ListFiles(list, folder, mask, false, false, true);
+        ListFiles(list, folder, mask, ListOption::FullPaths);
         break;
     default:
         break;
@@ -168,13 +167,17 @@ void SortFilesByDate(QStringList &list, bool newestFirst)
         std::reverse(list.begin(), list.end());
 }
 
-bool DeleteFolderContents(const QString &folder, const QString &mask, bool removeFolders, bool recursive)
+bool DeleteFolderContents(const QString &folder, const QString &mask, DeleteOptions options)
 {
+    const bool removeFolders = options.testFlag(DeleteOption::RemoveFolders);
     // An empty text would mean the current folder: never delete there by accident.
     if (folder.isEmpty())
         return false;
     QStringList files;
-    ListFiles(files, folder, mask, true, recursive, true);
+    ListOptions listing = ListOption::FullPaths | ListOption::ProcessMessages;
+    if (options.testFlag(DeleteOption::Recursive))
+        listing |= ListOption::Recursive;
+    ListFiles(files, folder, mask, listing);
     for (const QString &file : std::as_const(files)) {
         DeleteFile(file);
         if (removeFolders)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -9,16 +10,21 @@
 // followed into folders: a link to a file is listed as a file; a link to a folder is
 // neither listed nor entered, and deleting removes the link, never what it points to.
 
+enum class ListOption {
+    Recursive = 0x1,       // the files of each subfolder too, after the folder's own
+    FullPaths = 0x2,       // entries are full paths rather than paths relative to folder
+    ProcessMessages = 0x4, // pending window messages are processed after each entry
+};
+Q_DECLARE_FLAGS(ListOptions, ListOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ListOptions)
+
 // Appends to list (without clearing it) the files of folder (the current folder when
 // empty) whose names match mask ("*" and "?" wildcards, letter case ignored, "*.*" when
 // empty; a mask may lead with a folder part, "sub/*.dll"), hidden files included. With
-// recursive, then the files of each subfolder, hidden subfolders left out, so a
-// folder's own files come before those of its subfolders. Entries are full paths, or
-// paths relative to folder when fullPaths is false. With processMessages, pending
-// window messages are processed after each entry. A folder that does not exist lists
-// nothing.
-void ListFiles(QStringList &list, const QString &folder, const QString &mask, bool processMessages,
-               bool recursive, bool fullPaths);
+// Recursive, then the files of each subfolder, hidden subfolders left out, so a
+// folder's own files come before those of its subfolders. A folder that does not exist
+// lists nothing.
+void ListFiles(QStringList &list, const QString &folder, const QString &mask, ListOptions options = {});
 
 // kind 0: recursive, full paths; 1: recursive, relative; 2: this folder only, relative;
 // 3: this folder only, full paths; any other kind lists nothing.
@@ -30,10 +36,17 @@ void ClearAndListFiles(QStringList &list, const QString &folder, const QString &
 // path, letter case ignored; oldest first, or newest first.
 void SortFilesByDate(QStringList &list, bool newestFirst);
 
-// Deletes the files ListFiles finds (failures ignored). With removeFolders, each
+enum class DeleteOption {
+    Recursive = 0x1,     // the files of the subfolders too
+    RemoveFolders = 0x2, // each deleted file's folder, then folder itself, once empty
+};
+Q_DECLARE_FLAGS(DeleteOptions, DeleteOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(DeleteOptions)
+
+// Deletes the files ListFiles finds (failures ignored). With RemoveFolders, each
 // deleted file's folder and then folder itself are removed when they have become
 // empty. An empty folder text deletes nothing and gives false; otherwise true.
-bool DeleteFolderContents(const QString &folder, const QString &mask, bool removeFolders, bool recursive);
+bool DeleteFolderContents(const QString &folder, const QString &mask, DeleteOptions options);
 
 // Deletes the tree below folder, leaving hidden entries (and so the folders holding
 // them) alone; with keepFiles only empty folders go. With removeFolder, folder itself

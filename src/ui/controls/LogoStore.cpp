@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-// The resources live in the static library qxcore; a program linking it only keeps
+// The resources live in the static library of the ui layer; a program linking it only keeps
 // them when something registers them, so the store does that itself on first use.
 // (Q_INIT_RESOURCE declares a global function: it must not sit in a namespace.)
 static void EnsureLogoResources()

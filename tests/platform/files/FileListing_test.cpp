@@ -36,7 +36,10 @@ void MakeTree(const TempFolder &temp, const QString &outside)
 QStringList Listed(const QString &folder, const QString &mask, bool recursive, bool fullPaths)
 {
     QStringList list;
-    ListFiles(list, folder, mask, false, recursive, fullPaths);
+    ListOptions options;
+    options.setFlag(ListOption::Recursive, recursive);
+    options.setFlag(ListOption::FullPaths, fullPaths);
+    ListFiles(list, folder, mask, options);
     return list;
 }
 
@@ -121,8 +124,8 @@ TEST(FileListing, MasksKindsAndAppending)
     }
     QStringList none;
     ListFilesByKind(none, tree, QString(), 4);
-    ListFiles(none, temp.File("missing"), QString(), true, true, true);
-    ListFiles(none, tree + QChar(0), QString(), true, true, true);
+    ListFiles(none, temp.File("missing"), QString(), ListOption::ProcessMessages | ListOption::Recursive | ListOption::FullPaths);
+    ListFiles(none, tree + QChar(0), QString(), ListOption::ProcessMessages | ListOption::Recursive | ListOption::FullPaths);
     EXPECT_TRUE(none.isEmpty());
 }
 
@@ -148,7 +151,7 @@ TEST(FileListing, NamesAreListedAsTheyStandOnDisk)
 
     for (const QString &path : Listed(tree, QString(), true, true))
         EXPECT_TRUE(FileExists(path)) << path.toStdString();
-    EXPECT_TRUE(DeleteFolderContents(tree, QStringLiteral("*.*"), true, true));
+    EXPECT_TRUE(DeleteFolderContents(tree, QStringLiteral("*.*"), DeleteOption::RemoveFolders | DeleteOption::Recursive));
     EXPECT_FALSE(NativeEntryExists(native)) << "every file deleted, the emptied folders removed";
 }
 
@@ -170,9 +173,9 @@ TEST(FileListing, ProcessesMessagesWhenAsked)
     bool fired = false;
     QTimer::singleShot(0, [&fired] { fired = true; });
     QStringList list;
-    ListFiles(list, temp.Path(), QString(), false, false, true);
+    ListFiles(list, temp.Path(), QString(), ListOption::FullPaths);
     EXPECT_FALSE(fired);
-    ListFiles(list, temp.Path(), QString(), true, false, true);
+    ListFiles(list, temp.Path(), QString(), ListOption::FullPaths | ListOption::ProcessMessages);
     EXPECT_TRUE(fired);
 }
 
@@ -208,14 +211,14 @@ TEST(FileListing, DeleteFolderContents)
     MakeTree(temp, outside.Path());
     const QString tree = temp.File("tree");
 
-    EXPECT_TRUE(DeleteFolderContents(tree, QStringLiteral("*.dll"), false, true));
+    EXPECT_TRUE(DeleteFolderContents(tree, QStringLiteral("*.dll"), DeleteOption::Recursive));
     EXPECT_FALSE(QFile::exists(temp.File("tree/sub/a.dll")));
     EXPECT_FALSE(QFileInfo(temp.File("tree/sub/link-to-file.dll")).isSymLink());
     EXPECT_EQ(ReadBytes(outside.File("precious.dll")), QByteArray("outside")) << "a link goes, not its target";
     EXPECT_TRUE(QFile::exists(temp.File("tree/top.exe")));
     EXPECT_TRUE(QFileInfo(temp.File("tree/sub/deeper")).isDir()) << "folders stay without removeFolders";
 
-    EXPECT_TRUE(DeleteFolderContents(tree, QString(), true, true));
+    EXPECT_TRUE(DeleteFolderContents(tree, QString(), DeleteOption::RemoveFolders | DeleteOption::Recursive));
     EXPECT_FALSE(QFile::exists(temp.File("tree/top.exe")));
     EXPECT_FALSE(QFile::exists(temp.File("tree/.hidden-file")));
     EXPECT_TRUE(QFile::exists(temp.File("tree/.hidden-folder/c.dll"))) << "hidden folders are not entered";
@@ -224,13 +227,13 @@ TEST(FileListing, DeleteFolderContents)
     TempFolder flat;
     WriteBytes(flat.File("f/x"), "x");
     WriteBytes(flat.File("f/sub/y"), "y");
-    EXPECT_TRUE(DeleteFolderContents(flat.File("f"), QString(), true, true));
+    EXPECT_TRUE(DeleteFolderContents(flat.File("f"), QString(), DeleteOption::RemoveFolders | DeleteOption::Recursive));
     EXPECT_FALSE(QFileInfo::exists(flat.File("f"))) << "emptied folders are removed";
 
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(flat.Path()));
     WriteBytes(flat.File("in-current-folder"), "c");
-    EXPECT_FALSE(DeleteFolderContents(QString(), QString(), true, true));
+    EXPECT_FALSE(DeleteFolderContents(QString(), QString(), DeleteOption::RemoveFolders | DeleteOption::Recursive));
     QDir::setCurrent(before);
     EXPECT_TRUE(QFile::exists(flat.File("in-current-folder"))) << "an empty folder text deletes nothing";
 }
@@ -279,7 +282,7 @@ TEST(FileListing, NamesAreListedExactly)
     for (const QString &name : names)
         WriteBytes(temp.File(QStringLiteral("sub/") + name), name.toUtf8());
     QStringList listed;
-    ListFiles(listed, temp.Path(), QString(), false, true, false);
+    ListFiles(listed, temp.Path(), QString(), ListOption::Recursive);
     QStringList expected;
     for (const QString &name : names)
         expected.append(QStringLiteral("sub/") + name);

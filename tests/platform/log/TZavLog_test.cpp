@@ -3,7 +3,6 @@
 #include "app/RunLog.h"
 #include "common/ProgressLevel.h"
 #include "support/TestSupport.h"
-#include "tasks/UpdateState.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,18 +182,17 @@ TEST(OpenRunLog, OnlyAnUnattendedRunWithAnExistingHostProgramHasARunLog)
 {
     TempFolder temp;
     WriteBytes(temp.File("app/host.exe"), "program");
-    UpdateState state;
-    state.HostProgram = temp.File("app/host.exe");
-    EXPECT_EQ(OpenRunLog(state), nullptr) << "interactive";
-    state.RunningAsSystemAccount = true;
-    const auto log = OpenRunLog(state);
+    UpdateJob job;
+    job.HostProgram = temp.File("app/host.exe");
+    EXPECT_EQ(OpenRunLog(job, RunAttendance::WithUser), nullptr) << "interactive";
+    const auto log = OpenRunLog(job, RunAttendance::Unattended);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->Folder, temp.File("app/Log"));
     EXPECT_EQ(log->BaseName, "QX_Update");
     EXPECT_EQ(log->MaxSizeKB, 500);
     EXPECT_EQ(log->MaxFiles, 10);
-    state.HostProgram = temp.File("app/missing.exe");
-    EXPECT_EQ(OpenRunLog(state), nullptr) << "missing host program";
+    job.HostProgram = temp.File("app/missing.exe");
+    EXPECT_EQ(OpenRunLog(job, RunAttendance::Unattended), nullptr) << "missing host program";
 }
 
 } // namespace
