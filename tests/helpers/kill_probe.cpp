@@ -1,0 +1,66 @@
+// Test helper: calls CloseOrKillProcess where a signal to a process group would end
+// processes that are none of the caller's business. Meant to run in a private pid
+// namespace, and not as its first process (pid 1 there is the shell that started it):
+//   kill_probe
+// Prints one line each:
+//   id 1: <result>, id 0: <result>, id -1: <result>   (a bystander child runs meanwhile)
+//   bystander alive|dead
+//   leader: <result>       (a child leading a group of its own, not started by the launcher)
+//   group member alive|dead (the other process of that group)
+#include "platform/process/ProcessControl.h"
+
+#include <cstdio>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void WaitForever()
+{
+    for (;;)
+        ::pause();
+}
+
+// Alive: not ended. An ended child (or orphan, reparented here) is reaped on the way.
+bool Alive(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+} // namespace
+
+int main()
+{
+    // Orphans of the leader's group come to this process, so their end can be seen.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    const pid_t bystander = ::fork();
+    if (bystander == 0)
+        WaitForever();
+    for (const long long id : {1LL, 0LL, -1LL})
+        std::printf("id %lld: %d\n", id, CloseOrKillProcess(id, 40));
+    std::printf("bystander %s\n", Alive(bystander) ? "alive" : "dead");
+
+    int link[2];
+    if (::pipe(link) != 0)
+        return 2;
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+        ::setsid();
+        const pid_t member = ::fork();
+        if (member == 0)
+            WaitForever();
+        if (::write(link[1], &member, sizeof member) != sizeof member)
+            ::_exit(2);
+        WaitForever();
+    }
+    pid_t member = 0;
+    if (::read(link[0], &member, sizeof member) != sizeof member)
+        return 2;
+    std::printf("leader: %d\n", CloseOrKillProcess(leader, 40));
+    std::printf("group member %s\n", Alive(member) ? "alive" : "dead");
+    std::fflush(stdout);
+    return 0;
+}
