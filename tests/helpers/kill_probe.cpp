@@ -5,7 +5,7 @@
 // Prints one line each:
 //   id 1: <result>, id 0: <result>, id -1: <result>   (a bystander child runs meanwhile)
 //   bystander alive|dead
-//   leader: <result>       (a child leading a group of its own, not started by the launcher)
+//   leader ended|not ended (a child leading a group of its own, not started by the launcher)
 //   group member alive|dead (the other process of that group)
 #include "platform/process/ProcessControl.h"
 
@@ -59,7 +59,8 @@ int main()
     pid_t member = 0;
     if (::read(link[0], &member, sizeof member) != sizeof member)
         return 2;
-    std::printf("leader: %d\n", CloseOrKillProcess(leader, 40));
+    // Ended on the request or killed after the wait: either way it is gone.
+    std::printf("leader %s\n", CloseOrKillProcess(leader, 40) > 0 ? "ended" : "not ended");
     std::printf("group member %s\n", Alive(member) ? "alive" : "dead");
     std::fflush(stdout);
     return 0;

@@ -19,7 +19,7 @@ TEST(CloseOrKillProcess, NeverSignalsAGroupItDidNotStart)
                                       &output);
     ASSERT_EQ(code, 0) << output.toStdString();
     EXPECT_EQ(QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts),
-              QStringList({"id 1: 0", "id 0: 0", "id -1: 0", "bystander alive", "leader: 1", "group member alive"}));
+              QStringList({"id 1: 0", "id 0: 0", "id -1: 0", "bystander alive", "leader ended", "group member alive"}));
 }
 
 TEST(CloseOrKillProcess, RefusesItsOwnProcess)
