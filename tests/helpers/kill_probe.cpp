@@ -10,6 +10,7 @@
 #include "platform/process/ProcessControl.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
