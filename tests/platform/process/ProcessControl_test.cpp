@@ -14,12 +14,14 @@ TEST(CloseOrKillProcess, NeverSignalsAGroupItDidNotStart)
     // "every process" is only itself, a shell and what it started.
     QX_REQUIRE_ROOT("a private pid namespace");
     QByteArray output;
-    const int code = RunNativeProgram("/usr/bin/unshare", {"--pid", "--fork", "--kill-child", "sh", "-c",
-                                                  "\"$0\"; exit $?", Native(HelperProgram("kill_probe"))},
+    // setsid: the namespace's first process leads its group, as the system's does.
+    const int code = RunNativeProgram("/usr/bin/unshare",
+                                      {"--pid", "--fork", "--kill-child", "--mount-proc", "setsid", "sh", "-c",
+                                       "\"$0\"; exit $?", Native(HelperProgram("kill_probe"))},
                                       &output);
     ASSERT_EQ(code, 0) << output.toStdString();
     EXPECT_EQ(QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts),
-              QStringList({"id 1: 0", "id 0: 0", "id -1: 0", "bystander alive", "leader ended", "group member alive"}));
+              QStringList({"id 1: 0", "id 0: 0", "id -1: 0", "bystander untouched", "leader ended", "group member untouched"}));
 }
 
 TEST(CloseOrKillProcess, RefusesItsOwnProcess)
