@@ -37,15 +37,16 @@ struct PluginList
     // without its entry); 0 when none has it.
     int NumberOf(const QString &name) const
     {
-        int expected = 1;
+        // The number after the last entry seen; past INT_MAX after an entry of that number.
+        qint64 expected = 1;
         for (const auto &[number, storedName] : stored) {
             if (name.isEmpty() && number > expected)
-                return expected;
+                return int(expected);
             if (storedName == name)
                 return number;
-            expected = number + 1;
+            expected = qint64(number) + 1;
         }
-        return name.isEmpty() && expected <= count ? expected : 0;
+        return name.isEmpty() && expected <= count ? int(expected) : 0;
     }
 };
 
