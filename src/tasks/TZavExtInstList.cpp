@@ -1,27 +1,10 @@
 #include "tasks/TZavExtInstList.h"
 
+#include "config/NumberedSubKeys.h"
 #include "config/TZavConfig.h"
 #include "tasks/TZavExtInstall.h"
 
-#include <QStringList>
-
-int StoredNumberedCount(TZavConfig &config, const QString &key, const QString &prefix, int count)
-{
-    if (count <= 0)
-        return 0;
-    QStringList children;
-    config.ReadSubKeys(key, children);
-    int stored = 0;
-    for (const QString &child : children) {
-        if (!child.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        bool isNumber = false;
-        const int n = child.mid(prefix.size()).toInt(&isNumber);
-        if (isNumber && n >= 0 && n < count)
-            stored = std::max(stored, n + 1);
-    }
-    return stored;
-}
+#include <algorithm>
 
 TZavExtInstList::TZavExtInstList() = default;
 TZavExtInstList::~TZavExtInstList() = default;
@@ -52,9 +35,11 @@ void TZavExtInstList::LoadFromConfig(TZavConfig &config)
 {
     Clear();
     const QString key = QStringLiteral("INSTALL\\ExtInstaller");
-    const int count = StoredNumberedCount(config, key, QStringLiteral("Install"),
-                                          config.ReadInteger(key, QStringLiteral("Count"), 0));
-    for (int n = 0; n < count; ++n) {
+    const int count = config.ReadInteger(key, QStringLiteral("Count"), 0);
+    // Only the entries the document holds: a number below Count without its element
+    // would be an entry with every value at its default and no program, which the run
+    // never selects, and a Count of millions must not cost millions of them.
+    for (const int n : ReadNumberedSubKeys(config, key, QStringLiteral("Install"), 0, std::max(count, 0) - 1)) {
         auto entry = std::make_unique<TZavExtInstall>();
         entry->ReadFromConfig(config, n);
         Add(std::move(entry));

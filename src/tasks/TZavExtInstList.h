@@ -30,11 +30,11 @@ public:
     // nullptr for an index outside 0 .. Count - 1.
     TZavExtInstall *Items(int index) const;
 
-    // Replaces the content with the document's entries: "Count" of
-    // "INSTALL\ExtInstaller" of them, in the order of N. Entries that the document does
-    // not hold would all be alike (every value at its default, no program), so a count
-    // beyond the last stored entry reads only up to that entry; a negative count reads
-    // none.
+    // Replaces the content with the document's entries: InstallN of "INSTALL\ExtInstaller"
+    // for every N below its "Count" that the document holds, in the order of N. A number
+    // without its element gives no entry (it would have every value at its default and
+    // no program); a count of 0 or less gives none. The work follows the elements that
+    // exist, never Count.
     void LoadFromConfig(TZavConfig &config);
 
     void SetOnExpandVariable(TExpandVariable callback) { m_expandVariable = std::move(callback); }
@@ -49,8 +49,3 @@ private:
     TExpandVariable m_expandVariable;
     TCheckCondition m_checkCondition;
 };
-
-// How many numbered children "<prefix>N" below key are worth reading when its count
-// says count: at most one past the highest N stored there (so a count of 2147483647
-// reads what exists, not two thousand million empty entries); 0 for a negative count.
-int StoredNumberedCount(TZavConfig &config, const QString &key, const QString &prefix, int count);

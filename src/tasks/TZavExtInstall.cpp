@@ -1,7 +1,9 @@
 #include "tasks/TZavExtInstall.h"
 
+#include "config/NumberedSubKeys.h"
 #include "config/TZavConfig.h"
-#include "tasks/TZavExtInstList.h"
+
+#include <algorithm>
 
 bool TZavExtInstall::ReadFromConfig(TZavConfig &config, int index)
 {
@@ -22,9 +24,10 @@ bool TZavExtInstall::ReadFromConfig(TZavConfig &config, int index)
     InstallExe = config.ReadString(key + QStringLiteral("\\InstallExe"), QString());
 
     const QString paramsKey = key + QStringLiteral("\\Params");
-    const int count = StoredNumberedCount(config, paramsKey, QStringLiteral("Param"),
-                                          config.ReadInteger(paramsKey, QStringLiteral("Count"), 0));
-    for (int row = 0; row < count; ++row) {
+    const int count = config.ReadInteger(paramsKey, QStringLiteral("Count"), 0);
+    // A row that is not stored has no Value and is passed over anyway: only the stored
+    // ones are read, whatever Count claims.
+    for (const int row : ReadNumberedSubKeys(config, paramsKey, QStringLiteral("Param"), 0, std::max(count, 0) - 1)) {
         const QString rowKey = paramsKey + QStringLiteral("\\Param") + QString::number(row);
         const QString value = config.ReadValue(rowKey, QStringLiteral("Value"));
         if (value.isEmpty())

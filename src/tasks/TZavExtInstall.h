@@ -18,8 +18,9 @@ public:
     TZavExtInstall &operator=(const TZavExtInstall &) = delete;
 
     // Fills the entry from InstallN. False, with only the parameter rows cleared, when
-    // the document has no root element. A "Params" count larger than the rows stored is
-    // read only as far as rows exist; rows without "Value" are dropped.
+    // the document has no root element. Of the rows below "Params" only those stored with
+    // a number below its "Count" are read, whatever Count says; rows without "Value" are
+    // dropped.
     bool ReadFromConfig(TZavConfig &config, int index);
 
     // Appends a row; returns its index.

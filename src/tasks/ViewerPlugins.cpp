@@ -3,6 +3,7 @@
 #include "common/FormatText.h"
 #include "common/HVException.h"
 #include "config/IZavConfigNat.h"
+#include "config/NumberedSubKeys.h"
 #include "platform/files/FileQueries.h"
 #include "platform/files/PathText.h"
 #include "platform/system/SystemFile.h"
@@ -21,37 +22,31 @@ QString PluginKey(qint64 number)
     return kPluginList + QStringLiteral("\\Plug") + QString::number(number);
 }
 
-// The number N of an element named "Plug" + N (N written as the document's keys are,
-// decimal without leading zeros); 0 for any other name.
-int PlugNumber(const QString &element)
-{
-    if (!element.startsWith(QLatin1String("Plug")) || element.size() == 4 || element.at(4) == QLatin1Char('0'))
-        return 0;
-    int number = 0;
-    for (qsizetype i = 4; i < element.size(); ++i) {
-        const ushort c = element.at(i).unicode();
-        if (c < '0' || c > '9' || number > (INT_MAX - (c - '0')) / 10)
-            return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
-// The registered plugins: Count and the names of Plug1 .. PlugCount, a missing entry
-// counting as an empty name. The list stops at the last entry that exists, since every
-// name after it is empty: a Count that claims millions of entries costs nothing.
+// The registered plugins: Count and the names of the entries PlugN (N = 1 .. Count) that
+// the document holds. A number without its entry is a registration with an empty name.
+// Only the stored entries are read, so a Count (or an entry number) in the millions costs
+// no more than the entries that exist.
 struct PluginList
 {
     int count = 0;
-    QStringList names; // names[i] belongs to Plug(i + 1)
+    QList<std::pair<int, QString>> stored; // (N, name), ascending N
 
-    // Index (0-based) of the first entry with this name; -1 when none has it.
-    int IndexOf(const QString &name) const
+    bool IsEmpty() const { return stored.isEmpty(); }
+
+    // N of the first registration with this name (an empty name also matches a number
+    // without its entry); 0 when none has it.
+    int NumberOf(const QString &name) const
     {
-        const int index = int(names.indexOf(name));
-        if (index < 0 && name.isEmpty() && count > names.size())
-            return int(names.size());
-        return index;
+        // The number after the last entry seen; past INT_MAX after an entry of that number.
+        qint64 expected = 1;
+        for (const auto &[number, storedName] : stored) {
+            if (name.isEmpty() && number > expected)
+                return int(expected);
+            if (storedName == name)
+                return number;
+            expected = qint64(number) + 1;
+        }
+        return name.isEmpty() && expected <= count ? int(expected) : 0;
     }
 };
 
@@ -60,14 +55,8 @@ PluginList ReadPluginList(IZavConfigNat &configuration)
     PluginList list;
     // A negative Count registers nothing, like Count 0.
     list.count = std::max(0, configuration.ReadPluginCount());
-    QStringList elements;
-    configuration.ReadSubKeys(kPluginList, elements);
-    int last = 0;
-    for (const QString &element : std::as_const(elements))
-        last = std::max(last, PlugNumber(element));
-    last = std::min(last, list.count);
-    for (int n = 1; n <= last; ++n)
-        list.names.append(configuration.ReadString(PluginKey(n) + QStringLiteral("\\PluginName"), QString()));
+    for (const int n : ReadNumberedSubKeys(configuration, kPluginList, QStringLiteral("Plug"), 1, list.count))
+        list.stored.append({n, configuration.ReadString(PluginKey(n) + QStringLiteral("\\PluginName"), QString())});
     return list;
 }
 
@@ -164,10 +153,10 @@ bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString 
     const PluginList registered = ReadPluginList(configuration);
     // A plugin without a name is no registered plugin, whatever Count claims: a staged
     // file whose name is only an extension (".jar") never matches.
-    const auto registeredIndex = [&registered](const QString &name) {
-        return name.isEmpty() ? -1 : registered.IndexOf(name);
+    const auto registeredNumber = [&registered](const QString &name) {
+        return name.isEmpty() ? 0 : registered.NumberOf(name);
     };
-    if (registered.names.isEmpty())
+    if (registered.IsEmpty())
         return false; // nothing registered: nothing to renew
     const QString host = ExcludeTrailingSeparators(hostFolder);
     const QString staging = ExcludeTrailingSeparators(stagingFolder);
@@ -185,18 +174,18 @@ bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString 
                     if (at >= 0)
                         pluginName = values.at(at);
                 }
-                const int index = registeredIndex(pluginName);
-                if (index >= 0) {
-                    WriteJavaValues(configuration, PluginKey(index + 1), names, values, types);
+                const int number = registeredNumber(pluginName);
+                if (number > 0) {
+                    WriteJavaValues(configuration, PluginKey(number), names, values, types);
                     changed = true;
                 }
             }
             if (!pluginName.isEmpty())
                 continue; // an archive of an unregistered plugin: its file name is not tried
-            const int index = registeredIndex(RemoveFileExtension(relative, true));
+            const int number = registeredNumber(RemoveFileExtension(relative, true));
             quint32 crc = 0;
-            if (index >= 0 && PluginFileCRC32(host + QLatin1Char('/') + relative, crc)) {
-                WritePluginId(configuration, PluginKey(index + 1), crc);
+            if (number > 0 && PluginFileCRC32(host + QLatin1Char('/') + relative, crc)) {
+                WritePluginId(configuration, PluginKey(number), crc);
                 changed = true;
             }
         }
@@ -213,9 +202,9 @@ bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString 
 QString FindPluginKey(IZavConfigNat &configuration, const QString &pluginName, bool addWhenMissing)
 {
     const PluginList list = ReadPluginList(configuration);
-    const int index = list.IndexOf(pluginName);
-    if (index >= 0)
-        return PluginKey(index + 1);
+    const int registered = list.NumberOf(pluginName);
+    if (registered > 0)
+        return PluginKey(registered);
     const qint64 number = qint64(list.count) + 1;
     const QString key = PluginKey(number);
     if (addWhenMissing) {

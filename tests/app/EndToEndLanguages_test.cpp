@@ -1,6 +1,6 @@
 // The real updater with its language plugins beside it: the job's language decides the
-// texts of progress lines, dialogs and buttons; a plugin that fails to load is reported
-// without a dialog in an unattended run.
+// texts of progress lines, dialogs and buttons; a plugin that fails to load (no library,
+// or one cut short) is reported without a dialog in an unattended run.
 #include "app/EndToEndFixture.h"
 
 using namespace testsupport;
@@ -73,15 +73,20 @@ TEST_F(EndToEndLanguages, UnattendedRunReportsABrokenPluginWithoutDialog)
 {
     QX_REQUIRE_ROOT("the unattended mode needs the updater to run as root");
     WriteBytes(stage + "/lang_xx.DLL", "no library");
+    // A staging copy cut short, which the loader would map beyond the end of the file.
+    WriteBytes(stage + "/lang_fr.DLL", ReadBytes(QStringLiteral(QX_BIN_DIR "/lang_en.DLL")).left(7744));
     Stage("lib/catalog.so", "new");
     WriteJobInLanguage(QStringLiteral("EN"), 1);
     QByteArray output;
     ASSERT_EQ(RunUpdater(&output), 0) << output.constData() << RunLogLines().join('\n').toStdString();
-    EXPECT_TRUE(output.contains("Error loading Plug-In \"lang_xx.DLL\"")) << output.constData();
     const QStringList log = RunLogLines();
-    bool logged = false;
-    for (const QString &line : log)
-        logged = logged || (line.startsWith(QStringLiteral("[W] Error loading Plug-In \"lang_xx.DLL\"")));
-    EXPECT_TRUE(logged) << log.join('\n').toStdString();
+    for (const char *plugin : {"lang_xx.DLL", "lang_fr.DLL"}) {
+        const QByteArray report = QByteArray("Error loading Plug-In \"") + plugin + '"';
+        EXPECT_TRUE(output.contains(report)) << output.constData();
+        bool logged = false;
+        for (const QString &line : log)
+            logged = logged || line.startsWith(QStringLiteral("[W] ") + QString::fromUtf8(report));
+        EXPECT_TRUE(logged) << plugin << "\n" << log.join('\n').toStdString();
+    }
     EXPECT_TRUE(log.contains(QStringLiteral("Update completed"))) << log.join('\n').toStdString();
 }

@@ -100,6 +100,49 @@ TEST_F(CatalogueTest, CountsThatDoNotMatchTheStoredEntries)
     EXPECT_EQ(catalogue.Count(), 0);
 }
 
+TEST_F(CatalogueTest, TheHighestCountsAndNumbersCostOnlyTheEntriesThatExist)
+{
+    // Counts of 2147483647 and entries numbered 2147483646: reading every number up to
+    // them would never end.
+    const InstallerSpec first{"a.sh", {}, {}, {}, {{"/x", "", "", ""}}, 2147483647};
+    WriteInstallerCatalogue(document, {first}, 2147483647);
+    {
+        TZavConfigExe writer;
+        ASSERT_TRUE(writer.LoadFromFile(document, false));
+        writer.BeginUpdate();
+        writer.WriteValue("INSTALL\\ExtInstaller\\Install0\\Params\\Param2147483646", "Value", "/y");
+        writer.WriteString("INSTALL\\ExtInstaller\\Install2147483646\\InstallExe", "b.sh");
+        // Numbers count from 0 to Count - 1: this one is beyond the list.
+        writer.WriteString("INSTALL\\ExtInstaller\\Install2147483647\\InstallExe", "c.sh");
+        writer.EndUpdate();
+    }
+    Load();
+    ASSERT_EQ(catalogue.Count(), 2);
+    EXPECT_EQ(catalogue.Items(0)->InstallExe, "a.sh");
+    EXPECT_EQ(catalogue.Items(1)->InstallExe, "b.sh");
+    ASSERT_EQ(catalogue.Items(0)->ParamCount(), 2);
+    QString value, variable, postValue, condition;
+    ASSERT_TRUE(catalogue.Items(0)->GetParam(1, value, variable, postValue, condition));
+    EXPECT_EQ(value, "/y");
+}
+
+TEST_F(CatalogueTest, ANumberWithoutItsEntryGivesNoEntry)
+{
+    // Install0 and Install2 of Count 3: the missing Install1 would only be an entry
+    // without a program.
+    WriteInstallerCatalogue(document, {InstallerSpec{"a.sh", {}, {}, {}, {}, {}}, InstallerSpec{"gone.sh", {}, {}, {}, {}, {}},
+                                       InstallerSpec{"c.sh", {}, {}, {}, {}, {}}});
+    {
+        TZavConfigExe writer;
+        ASSERT_TRUE(writer.LoadFromFile(document, false));
+        writer.DeleteKey("INSTALL\\ExtInstaller\\Install1");
+    }
+    Load();
+    ASSERT_EQ(catalogue.Count(), 2);
+    EXPECT_EQ(catalogue.Items(0)->InstallExe, "a.sh");
+    EXPECT_EQ(catalogue.Items(1)->InstallExe, "c.sh");
+}
+
 TEST_F(CatalogueTest, ListOperationsIgnoreIndicesOutside)
 {
     catalogue.Add(std::make_unique<TZavExtInstall>());

@@ -227,6 +227,33 @@ TEST_F(ViewerPluginsTest, PluginCountsThatDisagreeWithTheEntries)
     }
 }
 
+TEST_F(ViewerPluginsTest, TheHighestCountAndEntryNumberCostOnlyTheEntriesThatExist)
+{
+    // Reading a name for every number up to Plug2147483647 would take minutes and more
+    // memory than the machine has.
+    QByteArray xml = HostDocument({"Foo"}, QStringLiteral("2147483647"));
+    xml.replace("</Plugin>", "<Plug2147483647>\r\n<PluginName>sBar</PluginName>\r\n<PluginID>sOLD</PluginID>\r\n"
+                             "</Plug2147483647>\r\n</Plugin>");
+    WriteBytes(document, xml);
+    StageFile(QStringLiteral("Foo.dll"), "foo library");
+    StageFile(QStringLiteral("Bar.dll"), "bar library");
+
+    Register({QStringLiteral("Foo.dll"), QStringLiteral("Bar.dll")});
+
+    const QMap<QString, QString> keys = KeySnapshot(document);
+    EXPECT_EQ(keys.value(PluginKey(1, "PluginID")), S(Crc("foo library")));
+    EXPECT_EQ(keys.value(PluginKey(2147483647, "PluginID")), S(Crc("bar library")));
+    EXPECT_TRUE(SealsFit(document));
+
+    TZavConfigExe config;
+    config.LoadFromFile(document, true);
+    EXPECT_EQ(FindPluginKey(config, QStringLiteral("Bar"), false), QStringLiteral("Security\\Plugin\\Plug2147483647"));
+    EXPECT_EQ(FindPluginKey(config, QString(), false), QStringLiteral("Security\\Plugin\\Plug2"))
+        << "the first number without its entry is a registration without a name";
+    EXPECT_EQ(FindPluginKey(config, QStringLiteral("New"), false), QStringLiteral("Security\\Plugin\\Plug2147483648"));
+    EXPECT_THROW(FindPluginKey(config, QStringLiteral("New"), true), HVException) << "Count cannot grow any more";
+}
+
 TEST_F(ViewerPluginsTest, RegisterPluginFileWritesTheCrcAndRegistersANewPluginAfterTheLastEntry)
 {
     // Count 1, but an entry Plug2 left over from an earlier registration.

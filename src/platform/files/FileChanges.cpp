@@ -4,6 +4,7 @@
 #include "common/HVException.h"
 #include "platform/files/FileQueries.h"
 #include "platform/files/PathText.h"
+#include "platform/system/SystemError.h"
 #include "platform/system/SystemFile.h"
 #include "platform/system/SystemFileSystem.h"
 
@@ -99,6 +100,39 @@ QDateTime RoundToDosTime(const QDateTime &time)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
+namespace {
+
+// Opens the target of a copy for writing, emptied. A new file is created with the given
+// permissions. An existing file is opened without emptying it first, taking the
+// exclusive lock, and emptied only when it is not read-only: a file that another open
+// holds (the source itself among them), or a read-only one, fails here and keeps its
+// contents, also for root, whom the kernel would let write it.
+bool OpenCopyTarget(SystemFile &output, const QString &targetPath, int permissions)
+{
+    // A name that comes and goes between the two opens is tried again, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int error = 0;
+        if (output.Open(targetPath, SystemFile::Mode::CreateNew, &error, SystemFile::Locking::ByAccess, permissions))
+            return true;
+        if (error != SystemErrorCode::FileExists)
+            return false;
+        if (!output.Open(targetPath, SystemFile::Mode::ReadWrite, &error)) {
+            if (error == SystemErrorCode::FileNotFound)
+                continue;
+            return false;
+        }
+        if (output.IsReadOnly()) {
+            output.Close();
+            return false;
+        }
+        // An empty file is not truncated: that would only start write-back at its close.
+        return output.Size() == 0 || output.Resize(0);
+    }
+    return false;
+}
+
+} // namespace
+
 void CopyFileContents(const QString &source, const QString &target)
 {
     QString targetPath = target;
@@ -122,11 +156,9 @@ void CopyFileContents(const QString &source, const QString &target)
     if (!targetFolder.isEmpty())
         ForceFolders(targetFolder);
 
-    // The exclusive lock is taken before the target is emptied: a target that another
-    // open holds (the source itself among them) fails here and keeps its contents.
     SystemFile output;
     const int permissions = sourceFound ? sourceStatus.permissions : 0666;
-    if (!output.Open(targetPath, SystemFile::Mode::CreateTruncate, nullptr, SystemFile::Locking::ByAccess, permissions))
+    if (!OpenCopyTarget(output, targetPath, permissions))
         throw HVException(FileError("Datei %s kann nicht erstellt werden", targetPath));
 
     bool readFailed = false;

@@ -30,8 +30,9 @@ QDateTime RoundToDosTime(const QDateTime &time);
 // Raises HVException:
 //   "Datei %s kann nicht geöffnet werden" (source) when the source cannot be opened,
 //   "Datei %s kann nicht erstellt werden" (target) when the target cannot be created
-//     (also a read-only target, a running program, a target locked by another process,
-//     and the source itself),
+//     (also a read-only target, whose mode denies its owner writing, even for root; a
+//     running program, a target locked by another process, and the source itself),
+//     the target then keeping its contents,
 //   "Stream-Lesefehler" / "Stream-Schreibfehler" when reading or writing fails.
 void CopyFileContents(const QString &source, const QString &target);
 

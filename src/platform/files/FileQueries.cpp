@@ -98,7 +98,11 @@ bool IsXmlStream(QIODevice *stream)
 QString GetFileVersionText(const QString &path)
 {
     const QString file = path.isEmpty() ? SystemOwnProgramPath() : path;
-    const QByteArray section = ReadElfSection(file, ".qxversion", 4096);
+    return FileVersionFromSection(ReadElfSection(file, FileVersionSection, FileVersionSectionMaxSize));
+}
+
+QString FileVersionFromSection(const QByteArray &section)
+{
     // The section holds "FileVersion=<x.y.z.w>", possibly among other lines and padded
     // with NUL bytes.
     for (QByteArray line : section.split('\n')) {

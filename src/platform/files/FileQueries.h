@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -35,6 +36,11 @@ bool IsXmlStream(QIODevice *stream);
 // The "FileVersion" text a program or library carries (the running program's own when
 // path is empty); empty when it carries none.
 QString GetFileVersionText(const QString &path = QString());
+// Where a file carries its version: the ELF section ".qxversion", at most 4096 bytes.
+inline constexpr char FileVersionSection[] = ".qxversion";
+inline constexpr qint64 FileVersionSectionMaxSize = 4096;
+// The version text of the contents of that section; empty when it names none.
+QString FileVersionFromSection(const QByteArray &section);
 
 // "<message> ErrorCode: <8 hex digits>" for the thread's last system error, or
 // "ErrorCode: <8 hex digits>" when the system has no message for it; empty for none.

@@ -7,10 +7,18 @@
 
 int CloseOrKillProcess(int64_t processId, int waitMs)
 {
-    if (processId == QCoreApplication::applicationPid())
+    // Id 1 is the first process of the system (or of the container): never ours to end.
+    if (processId <= 1 || processId == QCoreApplication::applicationPid())
         return 0;
     SystemProcessHandle process;
     if (!process.OpenExisting(processId))
+        return 0;
+    return CloseOrKillProcess(process, waitMs);
+}
+
+int CloseOrKillProcess(SystemProcessHandle &process, int waitMs)
+{
+    if (!process.IsOpen() || process.ProcessId() <= 1 || process.ProcessId() == QCoreApplication::applicationPid())
         return 0;
     // A program that has ended already needs no signal; its group (helpers it left
     // running) is left alone then.

@@ -66,7 +66,9 @@ public:
     bool Active() const;
 
     // Full path of the program (fixed while Active). Setting a new value also sets
-    // AppPath (its folder without trailing separators) and AppFilename.
+    // AppPath (its folder without trailing separators) and AppFilename. A relative path
+    // (a bare name too) means the file in the current folder: that file is checked and
+    // started, never a program of that name on PATH.
     const QString &AppPathAndName() const { return m_appPathAndName; }
     void SetAppPathAndName(const QString &value);
     // Folder and file name of the program (fixed while Active); when both are set,

@@ -1,6 +1,8 @@
 #include "platform/process/TStartProcThread.h"
 
+#include "platform/files/FileChanges.h"
 #include "platform/files/FileQueries.h"
+#include "platform/files/PathText.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/system/SystemError.h"
@@ -24,6 +26,19 @@ QString TrimBlanks(const QString &text)
     return text.mid(first, last - first);
 }
 
+// The file the launcher checks and starts: the program path without leading and
+// trailing blanks, taken from the current folder when it is relative. Resolved once, so
+// that a name without a folder never finds another file on PATH at the start than the
+// one found by the check. Empty when there is no current folder to take it from.
+QString ProgramToStart(const QString &appPathAndName)
+{
+    const QString program = TrimBlanks(appPathAndName);
+    if (program.isEmpty() || program.startsWith(QLatin1Char('/')))
+        return program;
+    const QString current = GetCurrentFolder();
+    return current.isEmpty() ? QString() : AppendBackslash(current) + program;
+}
+
 } // namespace
 
 TStartProcThread::TStartProcThread(THVStartExtPrg *launcher, const TLaunchSettings &settings)
@@ -36,7 +51,8 @@ TStartProcThread::~TStartProcThread() = default;
 void TStartProcThread::Execute()
 {
     ExitCode = 0;
-    if (!FileExists(m_settings.AppPathAndName)) {
+    const QString program = ProgramToStart(m_settings.AppPathAndName);
+    if (program.isEmpty() || !FileExists(program)) {
         ExitCode = LauncherExitCode::FileNotFound;
         StartRefused = true;
         Synchronize([this] { NotifyError(); });
@@ -48,16 +64,15 @@ void TStartProcThread::Execute()
         Synchronize([this] { NotifyError(); });
         return;
     }
-    RunProgram();
+    RunProgram(program);
     if (m_settings.WaitOptions == 0)
         m_process.Close(); // not waited for: let it go
     if (!Terminated())
         Synchronize([this] { NotifyError(); });
 }
 
-void TStartProcThread::RunProgram()
+void TStartProcThread::RunProgram(const QString &program)
 {
-    const QString program = TrimBlanks(m_settings.AppPathAndName);
     const QString parameters = m_settings.TrimCmdLine ? TrimBlanks(m_settings.CmdLine) : m_settings.CmdLine;
     QString folder = m_settings.StartPath;
     if (folder.isEmpty())
@@ -94,7 +109,7 @@ void TStartProcThread::Finish()
     if (m_process.IsOpen()) {
         uint32_t code = m_process.ExitCode();
         if (m_settings.WaitOptions & poForceExit)
-            code = 50000u + uint32_t(CloseOrKillProcess(m_process.ProcessId(), kCloseWaitMs));
+            code = 50000u + uint32_t(CloseOrKillProcess(m_process, kCloseWaitMs));
         m_process.Close();
         ExitCode = code;
     }

@@ -51,7 +51,7 @@ protected:
     void Execute() override;
 
 private:
-    void RunProgram();
+    void RunProgram(const QString &program);
     void NotifyStarted();
     void NotifyProgress();
     void NotifyError();

@@ -75,6 +75,10 @@ public:
     bool ReadAll(QByteArray &bytes);
 
     qint64 Size() const;           // -1 on error
+    // Whether the open file is read-only: its mode denies its owner writing. This is the
+    // read-only attribute of the files' home platform, which stops every user, root too,
+    // although the kernel lets root write it.
+    bool IsReadOnly() const;
     bool Seek(qint64 position);    // from the start
     bool SeekToEnd();
     bool Resize(qint64 size);      // truncate or extend

@@ -250,6 +250,14 @@ qint64 SystemFile::Size() const
     return info.st_size;
 }
 
+bool SystemFile::IsReadOnly() const
+{
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return false;
+    return (info.st_mode & S_IWUSR) == 0;
+}
+
 bool SystemFile::Seek(qint64 position)
 {
     if (m_fd < 0)

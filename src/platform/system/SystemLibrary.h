@@ -2,14 +2,12 @@
 
 #include <QString>
 
-// A shared library loaded by its full path (never searched for by a bare name), to
-// call a few of its exported functions and free it again.
-//
-// Only a regular file is loaded: a symbolic link gives CannotResolveName (1921), a
-// folder or other special file AccessDenied (5), a missing file 2 or 3, a file that is
-// no shared library for this machine BadExeFormat (193), and any other refusal of the
-// loader (a missing dependency or symbol) ModuleNotFound (126). Loading runs the
-// library's initialisation code; freeing runs its clean-up code.
+class SystemLibraryFile;
+
+// A shared library loaded to call a few of its exported functions and free it again.
+// It is loaded from a SystemLibraryFile, through that file's open descriptor: the file
+// the loader maps is the one that was opened and checked, never one found by a name.
+// Loading runs the library's initialisation code; freeing runs its clean-up code.
 class SystemLibrary
 {
 public:
@@ -18,10 +16,11 @@ public:
     SystemLibrary(const SystemLibrary &) = delete;
     SystemLibrary &operator=(const SystemLibrary &) = delete;
 
-    // Frees a library held before. On failure returns false, sets *errorCode to the
-    // Windows-style code and *message to the system's text for the failure (empty when
-    // it has none).
-    bool Load(const QString &path, int *errorCode, QString *message);
+    // Frees a library held before and loads the open file. On failure returns false,
+    // sets *errorCode to the Windows-style code (ModuleNotFound (126) for any refusal of
+    // the loader: a missing dependency or symbol) and *message to the loader's text for
+    // the failure (empty when it has none).
+    bool Load(const SystemLibraryFile &file, int *errorCode, QString *message);
     bool IsLoaded() const { return m_handle != nullptr; }
     // The address of an exported symbol; null when missing or nothing is loaded.
     void *Symbol(const char *name) const;

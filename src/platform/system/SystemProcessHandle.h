@@ -43,7 +43,8 @@ public:
     bool StartChild(const QString &program, const QStringList &arguments, const QString &workingFolder = QString(),
                     int outputFd = -1, int errorFd = -1);
 
-    // Opens a running process (or one that has ended and was not reaped yet) by its id.
+    // Opens a running process (or one that has ended and was not reaped yet) by its id;
+    // ids of 0 and below are refused.
     bool OpenExisting(int64_t processId);
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -63,7 +64,8 @@ public:
 
     // Asks the process to end (SIGTERM), or ends it (SIGKILL). A child started here
     // gets the signal together with its whole process group, so the helpers a program
-    // started (a script's commands) go with it. False when the signal could not be sent.
+    // started (a script's commands) go with it; a process opened by its id gets it alone.
+    // False when the signal could not be sent.
     bool RequestEnd();
     bool Kill();
 

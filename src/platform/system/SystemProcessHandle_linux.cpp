@@ -155,10 +155,9 @@ bool SystemProcessHandle::OpenExisting(int64_t processId)
     }
     m_pid = processId;
     m_isChild = false;
-    // A process that leads a group other than this program's own was started as a group
-    // of its own (as StartChild does): its group goes with it.
-    const pid_t group = ::getpgid(pid_t(processId));
-    m_leadsOwnGroup = group == pid_t(processId) && group != ::getpgrp();
+    // Never its group: a process opened by its id was not started here, so its group is
+    // not ours to end (the group of id 1 is every process on the machine's).
+    m_leadsOwnGroup = false;
     return true;
 }
 
@@ -216,7 +215,9 @@ bool SystemProcessHandle::SendSignal(int signal)
 {
     if (m_fd < 0)
         return false;
-    if (m_leadsOwnGroup && ::kill(-pid_t(m_pid), signal) == 0)
+    // Only a child started here in a group of its own is signalled with its group. The
+    // id is checked again: kill() with -1 or 0 would reach every process (or our own group).
+    if (m_isChild && m_leadsOwnGroup && m_pid > 1 && ::kill(-pid_t(m_pid), signal) == 0)
         return true;
     if (PidfdSendSignal(m_fd, signal) == 0)
         return true;

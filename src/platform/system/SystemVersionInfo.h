@@ -14,6 +14,8 @@ enum class ElfSectionResult {
 };
 
 ElfSectionResult ReadElfSectionData(const QString &path, const char *sectionName, qint64 maxSize, QByteArray &data);
+// The same for a file open at handle (which stays open).
+ElfSectionResult ReadElfSectionData(int handle, const char *sectionName, qint64 maxSize, QByteArray &data);
 
 // The contents of the named section; empty for every outcome but Found. Sections
 // larger than maxSize bytes are not read.

@@ -13,16 +13,14 @@
 
 namespace {
 
+// Ends the libelf descriptor; the file's own descriptor belongs to the caller.
 struct ElfHandle
 {
     Elf *elf = nullptr;
-    int fd = -1;
     ~ElfHandle()
     {
         if (elf)
             elf_end(elf);
-        if (fd >= 0)
-            ::close(fd);
     }
 };
 
@@ -34,33 +32,44 @@ ElfSectionResult ReadElfSectionData(const QString &path, const char *sectionName
     QByteArray native;
     if (!systemnative::EncodePath(path, native) || !sectionName)
         return ElfSectionResult::Unreadable;
-    if (elf_version(EV_CURRENT) == EV_NONE)
-        return ElfSectionResult::Unreadable;
-
-    ElfHandle handle;
-    handle.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (handle.fd < 0) {
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         SetLastSystemError(errno);
         return ElfSectionResult::Unreadable;
     }
+    const ElfSectionResult result = ReadElfSectionData(fd, sectionName, maxSize, data);
+    ::close(fd);
+    return result;
+}
+
+ElfSectionResult ReadElfSectionData(int handle, const char *sectionName, qint64 maxSize, QByteArray &data)
+{
+    data.clear();
+    if (handle < 0 || !sectionName)
+        return ElfSectionResult::Unreadable;
+    if (elf_version(EV_CURRENT) == EV_NONE)
+        return ElfSectionResult::Unreadable;
+
+    ElfHandle elfHandle;
     struct stat info {};
-    if (::fstat(handle.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
         return ElfSectionResult::NotElf;
     // ELF_C_READ reads the headers into memory and a section's data only when asked
     // for, rather than mapping the file, so a file that shrinks while it is read cannot
-    // fault the process.
-    handle.elf = elf_begin(handle.fd, ELF_C_READ, nullptr);
-    if (!handle.elf || elf_kind(handle.elf) != ELF_K_ELF)
+    // fault the process. libelf reads with pread: the descriptor's position is not used.
+    elfHandle.elf = elf_begin(handle, ELF_C_READ, nullptr);
+    Elf *elf = elfHandle.elf;
+    if (!elf || elf_kind(elf) != ELF_K_ELF)
         return ElfSectionResult::NotElf;
     size_t namesIndex = 0;
-    if (elf_getshdrstrndx(handle.elf, &namesIndex) != 0)
+    if (elf_getshdrstrndx(elf, &namesIndex) != 0)
         return ElfSectionResult::Unreadable;
     Elf_Scn *section = nullptr;
-    while ((section = elf_nextscn(handle.elf, section)) != nullptr) {
+    while ((section = elf_nextscn(elf, section)) != nullptr) {
         GElf_Shdr header;
         if (!gelf_getshdr(section, &header))
             continue;
-        const char *name = elf_strptr(handle.elf, namesIndex, header.sh_name);
+        const char *name = elf_strptr(elf, namesIndex, header.sh_name);
         if (!name || std::strcmp(name, sectionName) != 0)
             continue;
         if (header.sh_type == SHT_NOBITS)

@@ -4,7 +4,7 @@
 #include "platform/files/PathText.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/SystemLibrary.h"
-#include "platform/system/SystemVersionInfo.h"
+#include "platform/system/SystemLibraryFile.h"
 #include "text/translation/ELoadPluginError.h"
 
 #include <cstdint>
@@ -41,18 +41,38 @@ void THVLPlugin::Load(const QString &path, const QString &customFolder)
     m_strings.Clear();
     m_path = path;
     m_fileName = ExtractFileName(path);
-    ReadExports(path);
-    ReadStrings(path);
-    m_fileVersion = GetFileVersionText(path);
+    // One open file for everything: the file checked (whole, and as root its owner and
+    // mode) is the file whose exports are called and whose texts and version are read.
+    SystemLibraryFile file;
+    int errorCode = 0;
+    QString message;
+    if (!file.Open(path, &errorCode, &message))
+        throw ELoadPluginError(LoadFailureText(m_fileName, errorCode, message));
+    ReadExports(file);
+    ReadStrings(file);
+    m_fileVersion = ReadFileVersion(file);
     LoadCustomTranslations(customFolder);
 }
 
-void THVLPlugin::ReadExports(const QString &path)
+QString THVLPlugin::CheckedFileVersion(const QString &path)
+{
+    SystemLibraryFile file;
+    return file.Open(path, nullptr, nullptr) ? ReadFileVersion(file) : QString();
+}
+
+QString THVLPlugin::ReadFileVersion(const SystemLibraryFile &file)
+{
+    QByteArray section;
+    file.ReadSection(FileVersionSection, FileVersionSectionMaxSize, section);
+    return FileVersionFromSection(section);
+}
+
+void THVLPlugin::ReadExports(const SystemLibraryFile &file)
 {
     SystemLibrary library;
     int errorCode = 0;
     QString message;
-    if (!library.Load(path, &errorCode, &message))
+    if (!library.Load(file, &errorCode, &message))
         throw ELoadPluginError(LoadFailureText(m_fileName, errorCode, message));
 
     bool missing = false;
@@ -87,11 +107,11 @@ void THVLPlugin::ReadExports(const QString &path)
         throw ELoadPluginError(QStringLiteral("Error loading Plugin-Data ") + Quoted(m_fileName));
 }
 
-void THVLPlugin::ReadStrings(const QString &path)
+void THVLPlugin::ReadStrings(const SystemLibraryFile &file)
 {
     QByteArray section;
     QString reason;
-    switch (ReadElfSectionData(path, ".hvlstrings", MaxStringSectionSize, section)) {
+    switch (file.ReadSection(".hvlstrings", MaxStringSectionSize, section)) {
     case ElfSectionResult::Found:
         if (m_strings.Parse(section, &reason))
             return;

@@ -5,14 +5,18 @@
 
 #include <QString>
 
+class SystemLibraryFile;
+
 // One language plugin library: a shared library exporting six functions without
 // parameters ("GetAuthor", "GetDescription", "GetSPK" and "GetFullNameUTF8" return
 // zero-terminated texts, "GetSpkId" and "GetMaxEntry" numbers), with its texts in the
 // ELF section ".hvlstrings" (THVLStringTable) and its file version in ".qxversion".
 //
-// Loading calls the six exports once and frees the library at once; the texts and the
-// version are then read from the file as data, so no code of the library runs after its
-// exports were read.
+// Loading opens the file once and checks it whole (as root also that it belongs to root
+// and nobody else may write it: SystemLibraryFile); a file that fails is refused like any
+// broken library. The six exports are called once through that open file and the
+// library is freed at once; the texts and the version are then read from the same open
+// file as data, so no code of the library runs after its exports were read.
 class THVLPlugin
 {
 public:
@@ -24,10 +28,14 @@ public:
     THVLPlugin &operator=(const THVLPlugin &) = delete;
 
     // Loads the library at path and then its custom translations from the ".cut" file
-    // of the same name in customFolder. Raises ELoadPluginError when the library cannot
-    // be loaded, lacks an export or carries a damaged string section; a custom file
-    // that cannot be read raises its reader's HVException.
+    // of the same name in customFolder. Raises ELoadPluginError when the library fails
+    // the file's checks, cannot be loaded, lacks an export or carries a damaged string
+    // section; a custom file that cannot be read raises its reader's HVException.
     void Load(const QString &path, const QString &customFolder);
+
+    // The file version of the library at path, read only when the file passes the same
+    // checks as for loading; empty otherwise.
+    static QString CheckedFileVersion(const QString &path);
 
     const QString &FileName() const { return m_fileName; } // name without folder
     const QString &Path() const { return m_path; }         // as passed to Load
@@ -50,8 +58,9 @@ public:
     const THVLCustomTranslations &CustomTranslations() const { return m_custom; }
 
 private:
-    void ReadExports(const QString &path);
-    void ReadStrings(const QString &path);
+    void ReadExports(const SystemLibraryFile &file);
+    void ReadStrings(const SystemLibraryFile &file);
+    static QString ReadFileVersion(const SystemLibraryFile &file);
     void LoadCustomTranslations(const QString &customFolder);
 
     QString m_fileName;

@@ -94,7 +94,8 @@ void THVLPluginManager::LoadPlugins()
 
     for (const SystemFolderEntry &entry : entries) {
         if (entry.kind == SystemEntryKind::File && MatchesLibraryName(entry.name, QStringLiteral("de"))) {
-            m_referenceVersion = GetFileVersionText(AppendBackslash(folder) + entry.name);
+            // Only a German library that may be loaded decides the set's version.
+            m_referenceVersion = THVLPlugin::CheckedFileVersion(AppendBackslash(folder) + entry.name);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/files/FileChanges.h"
 #include "platform/files/FileQueries.h"
 #include "support/OtherProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +184,40 @@ TEST(FileChanges, CopyOntoATargetThatCannotBeWritten)
     EXPECT_EQ(testprocesses::RunUnprivileged({QStringLiteral("copy"), source, target}),
               QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target).toUtf8());
     EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+}
+
+TEST(FileChanges, ARootCopyLeavesReadOnlyTargetsAlone)
+{
+    // The kernel lets root write any file: read-only must be decided by the file's mode.
+    QX_REQUIRE_ROOT("root's permissions never stop a write");
+    TempFolder temp;
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QString source = temp.File("source.txt");
+    WriteBytes(source, "new");
+    QFile::setPermissions(source, readOnly);
+    const struct {
+        const char *name;
+        QString target;
+        QFileDevice::Permissions permissions; // of an existing target; 0: none there
+        bool copied;
+    } cases[] = {
+        {"read-only target", temp.File("read-only.txt"), readOnly, false},
+        {"read-only for its owner only", temp.File("owner-read-only.txt"),
+         QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup, false},
+        {"writable target", temp.File("writable.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+        {"new target from a read-only source", temp.File("new.txt"), {}, true},
+    };
+    for (const auto &c : cases) {
+        if (c.permissions) {
+            WriteBytes(c.target, "old");
+            QFile::setPermissions(c.target, c.permissions);
+        }
+        EXPECT_EQ(CopyOutcome(source, c.target),
+                  c.copied ? QStringLiteral("ok") : QStringLiteral("Datei %1 kann nicht erstellt werden").arg(c.target))
+            << c.name;
+        EXPECT_EQ(ReadBytes(c.target), QByteArray(c.copied ? "new" : "old")) << c.name;
+    }
+    EXPECT_EQ(QFile::permissions(temp.File("new.txt")) & QFileDevice::Permissions(0x7077), readOnly) << "a new target takes the source's mode";
 }
 
 TEST(FileChanges, AppendTextToFile)

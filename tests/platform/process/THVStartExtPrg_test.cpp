@@ -145,6 +145,31 @@ TEST(THVStartExtPrg, ProgramsThatCannotRunAreReportedAndNeverStarted)
     EXPECT_FALSE(QFile::exists(folder.File("ran"))) << "no shell ran a script that the kernel refused";
 }
 
+TEST(THVStartExtPrg, AProgramWithoutFolderIsTheFileInTheCurrentFolder)
+{
+    // The file checked is the file started: never a program of that name on PATH.
+    TempFolder folder;
+    const QString marker = folder.File("ran");
+    WriteBytes(folder.File("true"), "#!/bin/sh\necho script > '" + marker.toUtf8() + "'\n");
+    ::chmod(QFile::encodeName(folder.File("true")).constData(), 0755);
+    struct CurrentFolder {
+        QString before = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(before); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(folder.Path()));
+
+    RecordedLauncher here;
+    here.Run(QStringLiteral("true"), QString(), poNoteExit);
+    ASSERT_TRUE(here.WaitFinished());
+    EXPECT_EQ(ReadBytes(marker), QByteArray("script\n")) << "the script of the current folder ran";
+    EXPECT_EQ(here.events.value(0), "started");
+
+    RecordedLauncher onPathOnly;
+    onPathOnly.Run(QStringLiteral("sh"), QString(), poNoteExit);
+    ASSERT_TRUE(onPathOnly.WaitFinished());
+    EXPECT_EQ(onPathOnly.events, (QStringList{"error 2 Datei nicht gefunden:sh", "finished 2"}));
+}
+
 TEST(THVStartExtPrg, MessagesGoThroughTheTranslator)
 {
     RecordedLauncher run;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using testsupport::TempFolder;
@@ -32,6 +34,9 @@ Elf64_Shdr *FindSectionHeader(QByteArray &bytes, const char *name)
     return nullptr;
 }
 
+const QFileDevice::Permissions kLibraryMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
 class PluginManagerTest : public ::testing::Test
 {
 protected:
@@ -47,9 +52,11 @@ protected:
     }
 
     // Puts a test plugin into the program folder under the given name.
+    // Its mode is set, not left to the umask: as root a library writable by others is refused.
     void Install(const QString &plugin, const QString &asName)
     {
         ASSERT_TRUE(QFile::copy(TestPlugin(plugin), folder.File(asName))) << plugin.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(folder.File(asName), kLibraryMode));
     }
     void InstallGermanAndEnglish()
     {
@@ -204,6 +211,70 @@ TEST_F(PluginManagerTest, DamagedStringSectionsAreRefused)
     for (const QString &error : errors)
         EXPECT_TRUE(error.startsWith(QStringLiteral("Error loading Plugin-Data \"lang_a"))) << error.toStdString();
     EXPECT_TRUE(errors.join(QLatin1Char('\n')).contains(QStringLiteral("entry number 70000 out of range")));
+}
+
+TEST_F(PluginManagerTest, PluginsCutShortAreReportedAndSkipped)
+{
+    // A staging copy that ran out of disk space: the loader would map the missing part
+    // and the process would die of SIGBUS. The shipped English plugin, cut at sizes seen
+    // in the field and at the edges of its headers.
+    const QByteArray whole = testsupport::ReadBytes(QStringLiteral(QX_BIN_DIR "/lang_en.DLL"));
+    ASSERT_GT(whole.size(), 8192);
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(whole.constData());
+    QList<qsizetype> sizes = {0, 63, 1000, 4096, 7744, qsizetype(header->e_shoff) + 1, whole.size() - 1};
+    Install(QStringLiteral("de"), QStringLiteral("lang_de.DLL"));
+    QStringList names;
+    for (qsizetype size : sizes) {
+        const QString name = QStringLiteral("lang_c%1.DLL").arg(size);
+        testsupport::WriteBytes(folder.File(name), whole.left(size));
+        names.append(name);
+    }
+
+    manager.LoadPlugins();
+    EXPECT_EQ(manager.GetLanguageCodes(), QStringLiteral("DE")) << "the whole plugin still loads";
+    const QString all = errors.join(QLatin1Char('\n'));
+    ASSERT_EQ(errors.size(), names.size()) << all.toStdString();
+    for (const QString &name : names)
+        EXPECT_TRUE(all.contains(QStringLiteral("Error loading Plug-In \"") + name + QStringLiteral("\", \nMessage: ")))
+            << name.toStdString() << "\n" << all.toStdString();
+    EXPECT_EQ(errors.filter(QStringLiteral("ErrorCode = 0x000000C1")).size(), names.size()) << all.toStdString();
+}
+
+TEST_F(PluginManagerTest, AsRootOnlyPluginsOfRootThatNobodyElseMayWriteAreLoaded)
+{
+    QX_REQUIRE_ROOT("the rule binds root runs only");
+    InstallGermanAndEnglish();
+    const struct {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+        const char *why; // in the report; empty: loaded
+    } cases[] = {
+        {"lang_fr.DLL", 0, 0755, ""},
+        {"lang_f1.DLL", 65534, 0644, "owned by uid 65534 with mode 0644"},
+        {"lang_f2.DLL", 0, 0664, "owned by uid 0 with mode 0664"},
+        {"lang_f3.DLL", 0, 0646, "owned by uid 0 with mode 0646"},
+    };
+    for (const auto &c : cases) {
+        Install(QStringLiteral("fr"), QString::fromLatin1(c.name));
+        const QByteArray path = QFile::encodeName(folder.File(QString::fromLatin1(c.name)));
+        ASSERT_EQ(::chown(path.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+    }
+
+    manager.LoadPlugins();
+    EXPECT_EQ(manager.Count(), 3) << "German, English and the French plugin of root";
+    EXPECT_TRUE(manager.HasLanguage(QStringLiteral("FR")));
+    const QString all = errors.join(QLatin1Char('\n'));
+    EXPECT_EQ(errors.size(), 3) << all.toStdString();
+    for (const auto &c : cases) {
+        if (!*c.why)
+            continue;
+        const QStringList reports = errors.filter(QString::fromLatin1(c.name));
+        ASSERT_EQ(reports.size(), 1) << c.name << "\n" << all.toStdString();
+        EXPECT_TRUE(reports[0].contains(QString::fromLatin1(c.why))) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].endsWith(QStringLiteral("ErrorCode = 0x00000005"))) << reports[0].toStdString();
+    }
 }
 
 TEST_F(PluginManagerTest, NoPluginCodeStaysLoaded)
