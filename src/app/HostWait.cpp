@@ -26,13 +26,21 @@ bool HostStillRuns(const UpdateState &state, TIntList &hostProcesses)
 
 } // namespace
 
-void WaitForHostExit(const UpdateState &state, IUpdateReporter &reporter, TIntList &hostProcesses)
+HostWaitResult WaitForHostExit(const UpdateState &state, IUpdateReporter &reporter, TIntList &hostProcesses)
 {
-    do {
+    // A wait without a time limit must be one the user can leave: the window takes input
+    // during the pauses, and a confirmed cancel ends the wait before any host file is
+    // touched.
+    for (;;) {
         reporter.Pause(kPassSleepMs);
-    } while (HostStillRuns(state, hostProcesses));
+        if (reporter.CancelConfirmed())
+            return HostWaitResult::Cancelled;
+        if (!HostStillRuns(state, hostProcesses))
+            break;
+    }
 
     reporter.Pause(kSettleMs);
     reporter.AddProgressLine(TranslateText("!!Anwendung beendet. Update starten..."), plNormal);
     reporter.Pause(kSettleMs);
+    return HostWaitResult::HostEnded;
 }

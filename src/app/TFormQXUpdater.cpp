@@ -9,6 +9,8 @@
 #include "common/ProgressLevel.h"
 #include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
+#include "platform/log/JournalProgressSink.h"
+#include "platform/log/TerminalProgressSink.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "platform/system/Accounts.h"
 #include "tasks/RunExternalInstallers.h"
@@ -87,7 +89,7 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
     };
     // While the configuration store waits for another program's lock, this window
     // stays painted and answers the desktop.
-    SetConfigLockWaitHook(&KeepWindowsAlive);
+    SetConfigLockWaitHook([] { KeepWindowsAlive(WaitInput::Discard); });
     DoCreate();
 }
 
@@ -187,6 +189,10 @@ void TFormQXUpdater::FormCreate()
     // standard error and the run log.
     SetExceptionReportSilent(State.RunningAsSystemAccount);
     SetExceptionReportSink([this](const QString &message) { WriteRunLog(message, plError); });
+    // Fed only in unattended runs (see AddProgressLine), from the first line on, so that
+    // even a job file that cannot be read shows on the terminal and in the journal.
+    m_progressSinks.push_back(std::make_unique<JournalProgressSink>());
+    m_progressSinks.push_back(std::make_unique<TerminalProgressSink>());
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
@@ -280,8 +286,31 @@ void TFormQXUpdater::AddProgressLine(const QString &text, int level)
     lbxMain->addItem(RowText(text));
     // From no selection (-1) this keeps the newest line selected and in view.
     lbxMain->setCurrentRow(lbxMain->currentRow() + 1);
-    if (State.RunningAsSystemAccount)
+    if (State.RunningAsSystemAccount) {
         WriteRunLog(text, level);
+        WriteProgressSinks(text, level);
+    }
+}
+
+ProgressRunFacts TFormQXUpdater::RunFacts() const
+{
+    return {State.HostProgram.isEmpty() ? QString() : ExtractFileDir(State.HostProgram), State.UpdateNumber};
+}
+
+void TFormQXUpdater::WriteProgressSinks(const QString &text, int level)
+{
+    const ProgressRunFacts facts = RunFacts();
+    for (const std::unique_ptr<IProgressSink> &sink : m_progressSinks)
+        sink->WriteLine(facts, text, level);
+}
+
+void TFormQXUpdater::WriteOutcomeToProgressSinks()
+{
+    if (!State.RunningAsSystemAccount)
+        return;
+    const ProgressRunFacts facts = RunFacts();
+    for (const std::unique_ptr<IProgressSink> &sink : m_progressSinks)
+        sink->WriteOutcome(facts, m_outcomeText, State.ExitCode);
 }
 
 void TFormQXUpdater::WriteRunLog(const QString &text, int level)
@@ -301,6 +330,9 @@ void TFormQXUpdater::WriteRunLog(const QString &text, int level)
 
 void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 {
+    // A result ends what a cancel could stop: the question must never come after it.
+    CancelNoLongerPossible();
+    m_outcomeText = text;
     AddProgressLine(text, isError ? plError : plNormal);
     if (State.RunningAsSystemAccount)
         return;
@@ -312,14 +344,18 @@ void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 
 void TFormQXUpdater::ReportException(const std::exception &e)
 {
-    AddProgressLine(TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e), plError);
+    m_outcomeText = TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e);
+    AddProgressLine(m_outcomeText, plError);
     if (!State.RunningAsSystemAccount)
         ShowExceptionMessage(e);
 }
 
 void TFormQXUpdater::CloseUpdater()
 {
+    CancelNoLongerPossible();
     AddProgressLine(QStringLiteral("Close"), plNormal);
+    // The journal's and the terminal's last line: how the run ended.
+    WriteOutcomeToProgressSinks();
     AddProgressLine(QString(), plNormal);
     // Queued: the window closes (and the message loop ends) once the running handler
     // has returned, also when this runs before the loop has started.
@@ -335,12 +371,31 @@ void TFormQXUpdater::SetProgressPosition(int position)
 {
     ProgressBar->SetPosition(position);
     // Called once per copied file: the window stays alive through the copy.
-    KeepWindowsAlive();
+    KeepWindowsAlive(InputDuringWaits());
 }
 
 void TFormQXUpdater::Pause(unsigned long ms)
 {
-    PauseKeepingWindowsAlive(ms);
+    PauseKeepingWindowsAlive(ms, InputDuringWaits());
+}
+
+WaitInput TFormQXUpdater::InputDuringWaits() const
+{
+    // While Cancel is offered the window must answer it (the host wait has no time
+    // limit); afterwards the input of a busy step is dropped rather than kept for later,
+    // where it would land in a dialog or a step it was not meant for.
+    return m_cancelOffered ? WaitInput::Take : WaitInput::Discard;
+}
+
+bool TFormQXUpdater::CancelConfirmed() const
+{
+    return State.CancelRequested;
+}
+
+void TFormQXUpdater::CancelNoLongerPossible()
+{
+    m_cancelOffered = false;
+    SetCancelEnabled(false);
 }
 
 void TFormQXUpdater::ExternalProgramStarted()
@@ -356,7 +411,7 @@ void TFormQXUpdater::ExternalProgramFinished()
     raise();
     activateWindow();
     QGuiApplication::restoreOverrideCursor();
-    SetCancelEnabled(true);
+    SetCancelEnabled(m_cancelOffered);
 }
 
 void TFormQXUpdater::SetCancelEnabled(bool enabled)
@@ -367,6 +422,10 @@ void TFormQXUpdater::SetCancelEnabled(bool enabled)
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)
 {
+    // A click that reaches the handler after the offer ended (queued, or sent by code)
+    // asks nothing: the run can no longer stop.
+    if (!m_cancelOffered)
+        return;
     if (ShowMessageDialog(TranslateText("!!Wollen Sie das Update abbrechen?"), mtConfirmation, mbYes | mbNo) == mrYes)
         State.CancelRequested = true;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/log/IProgressSink.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/UpdateState.h"
 #include "ui/forms/TZavLicMainForm.h"
+#include "ui/forms/WindowRepaint.h"
 
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -37,6 +41,8 @@ public:
     void ExternalProgramStarted() override;
     void ExternalProgramFinished() override;
     void Pause(unsigned long ms) override;
+    bool CancelConfirmed() const override;
+    void CancelNoLongerPossible() override;
 
     // Job settings and shared flags; ExitCode is the process exit code.
     UpdateState State;
@@ -81,6 +87,12 @@ private:
     void BuildComponents();
     void CreateLaunchers();
     void SetCancelEnabled(bool enabled);
+    // How waits treat the user's input: taken while Cancel is offered, else discarded.
+    WaitInput InputDuringWaits() const;
+    // The journal and the terminal of an unattended run.
+    void WriteProgressSinks(const QString &text, int level);
+    void WriteOutcomeToProgressSinks();
+    ProgressRunFacts RunFacts() const;
     // A line to the run log, when one is open; a failing log is given up.
     void WriteRunLog(const QString &text, int level);
     void OpenRunLog();
@@ -89,4 +101,10 @@ private:
     QStringList m_arguments;
     bool m_shownOnce = false;
     QStringList m_pendingLogLines; // plugin errors met before the run log was open
+    // Cancel is offered from the start until the run begins to change the host's files
+    // or has reported its outcome; never again afterwards.
+    bool m_cancelOffered = true;
+    // The last result or failure reported: the outcome on the run's last line.
+    QString m_outcomeText;
+    std::vector<std::unique_ptr<IProgressSink>> m_progressSinks;
 };

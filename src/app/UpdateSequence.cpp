@@ -81,7 +81,19 @@ void RunUpdateSequence(UpdateState &state, IUpdateReporter &reporter, const QStr
     reporter.AddProgressLine(TranslateText("!!Warte auf Programmende..."), plNormal);
     const WaitCursor cursor(Qt::WaitCursor);
     TIntList hostProcesses;
-    WaitForHostExit(state, reporter, hostProcesses);
+    const HostWaitResult waited = WaitForHostExit(state, reporter, hostProcesses);
+    // What follows changes the host's folder; a cancel confirmed up to here is still
+    // honoured before the replacement.
+    reporter.CancelNoLongerPossible();
+    if (waited == HostWaitResult::Cancelled) {
+        // The host still runs: none of its files is touched (no recovery, no backup
+        // folder); the staged files are thrown away as after any cancel.
+        QStringList stagedFiles;
+        ListFiles(stagedFiles, folders.Staging, QStringLiteral("*.*"), false, true, false);
+        work.Preparation().Discard();
+        FinishUpdate(state, reporter, folders.Staging, stagedFiles, FileStepResult::NotReplaced, work);
+        return;
+    }
 
     const RecoveryResult recovery = RecoverInterruptedUpdates(folders, work.Path(), reporter);
     // A service that a killed run stopped comes back at the end of this one.

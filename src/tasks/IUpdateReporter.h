@@ -32,7 +32,15 @@ public:
     virtual void ExternalProgramFinished() {}
 
     // Waits ms milliseconds on the user-interface thread without running any other step
-    // of the update. The main window keeps painting and answering the desktop meanwhile
-    // (user input waits in the queue); the plain sleep serves headless callers.
+    // of the update. The main window keeps painting and answering the desktop meanwhile;
+    // while it offers Cancel its controls work, otherwise user input is discarded. The
+    // plain sleep serves headless callers.
     virtual void Pause(unsigned long ms) { QThread::msleep(ms); }
+
+    // Whether the user has confirmed a cancel. A wait that may end early (the host wait)
+    // asks it between its passes; without a window nobody can cancel.
+    virtual bool CancelConfirmed() const { return false; }
+    // From here on the run changes the host's files and cannot stop: the window stops
+    // offering Cancel (the button is disabled for the rest of the run).
+    virtual void CancelNoLongerPossible() {}
 };

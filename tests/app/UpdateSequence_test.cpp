@@ -10,6 +10,7 @@
 #include "text/translation/Translation.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <sys/stat.h>
 
@@ -143,6 +144,7 @@ TEST_F(UpdateSequence, SilentUpdateReplacesFilesKeepsBackupsAndCleansTheStagingF
         T("!!Verzeichnis %s angelegt").replace("%s", backup),
     };
     EXPECT_EQ(texts.mid(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(reporter.cancelEndedAtLine, 3) << "Cancel is offered until the host wait is over, not into the copy";
     EXPECT_EQ(reporter.results, QStringList{"I:" + T("!!Update durchgeführt")});
     EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"Close", ""}));
     EXPECT_EQ(reporter.closeCount, 1);
@@ -417,6 +419,36 @@ TEST_F(UpdateSequence, ACancelConfirmedBeforeTheCopyKeepsTheInstalledVersion)
 } // namespace
 
 namespace {
+
+TEST_F(UpdateSequence, ACancelConfirmedWhileTheHostRunsLeavesEveryHostFileAsItWas)
+{
+    Install("a.dll", "old a");
+    WriteBytes(backup + "/a.dll", "the backup of an earlier run");
+    Stage("a.dll", "new a");
+    Stage("b.dll", "new b");
+    QProcess running;
+    running.start(hostProgram, {"--run-ms", "60000"});
+    ASSERT_TRUE(running.waitForStarted());
+    state.HostProcessId = int32_t(running.processId());
+    const auto before = Files(host);
+    int pauses = 0;
+    reporter.onPause = [&] {
+        if (++pauses == 10)
+            reporter.cancelConfirmed = true;
+    };
+
+    Run();
+
+    EXPECT_EQ(running.state(), QProcess::Running) << "the run ended without waiting for the host";
+    EXPECT_EQ(Files(host), before) << "no recovery, no backup folder, no copy";
+    EXPECT_EQ(reporter.results, QStringList{"E:" + T("!!Update abgebrochen")});
+    EXPECT_FALSE(reporter.Texts().contains(T("!!Anwendung beendet. Update starten...")));
+    EXPECT_EQ(state.ExitCode, 1);
+    EXPECT_EQ(reporter.closeCount, 1);
+    EXPECT_FALSE(QFileInfo::exists(stage)) << "the staged files are thrown away as after any cancel";
+    running.kill();
+    running.waitForFinished();
+}
 
 TEST_F(UpdateSequence, TheHostRestartsInItsOwnFolderWhenTheUpdaterWorkedInTheStagingFolder)
 {
