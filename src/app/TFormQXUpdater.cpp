@@ -82,6 +82,12 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
     BuildComponents();
     OnCreate = [this] { FormCreate(); };
     OnShow = [this] {
+        // A keyboard user starts in the window, on the progress list (Tab goes on to
+        // Cancel): without a focus widget the window's keys would reach no control, and
+        // without a window manager nobody else activates it.
+        activateWindow();
+        if (!focusWidget())
+            lbxMain->setFocus(Qt::ActiveWindowFocusReason);
         if (m_shownOnce || !StartJobOnShow)
             return;
         m_shownOnce = true;

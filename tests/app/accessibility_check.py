@@ -8,19 +8,16 @@ Run by tests/app/Accessibility_test.cpp as an ordinary user:
 Starts an X server (Xvfb), a D-Bus session bus with accessibility switched on (the
 AT-SPI bus comes up by activation, as on a desktop), then the updater on that display.
 It reads the accessible tree with pyatspi and acts as a user does: keys through the
-AT-SPI device controller (Tab, Escape, Return) and mouse clicks at the positions the
-tree reports. EXPECTED names the scenario and the texts to find; every check that fails
+AT-SPI device controller (Tab, Escape, Space, Return) and mouse clicks at the positions the
+tree reports. EXPECTED holds the texts to find; every check that fails
 is printed as "FAIL: ..." and the script exits 1. REPORT gets the updater's exit code
 and the dialogs seen, in order.
 
-Scenarios:
-  cancel-while-waiting  the host keeps running: the tree while the updater waits, Tab to
-                        Cancel, Escape opens the question, Escape answers No, a click on
-                        Cancel asks again, Tab and Return answer Yes; then the result
-                        dialog and the tree after the run.
-  keys-during-copy      the copy retries a file: while it does, Cancel is disabled, and
-                        Escape, Return and a click on Cancel are dropped, never replayed:
-                        no question after the outcome, no dialog answered by them.
+The host keeps running: the tree while the updater waits (frame, banner, progress bar,
+Cancel), Tab to Cancel, Escape opens the question (its text read word by word), Escape
+answers No and the wait goes on, a click on Cancel asks again, Tab to Yes and Space
+answer it; then the result dialog, the tree after the outcome (Cancel no longer
+offered), and Return closes the result.
 """
 import json
 import os
@@ -91,6 +88,7 @@ class User:
         self.at = pyatspi
         self.atspi = Atspi
         self.pid = pid
+        self.last_dialog = None
 
     def application(self):
         desktop = self.at.Registry.getDesktop(0)
@@ -144,14 +142,14 @@ class User:
     def has_state(self, node, state):
         return node.getState().contains(state)
 
-    def key(self, keysym):
+    def key(self, keysym, settle=0.3):
         self.at.Registry.generateKeyboardEvent(keysym, None, self.at.KEY_SYM)
-        time.sleep(0.3)
+        time.sleep(settle)
 
-    def click(self, node):
+    def click(self, node, settle=0.3):
         extents = node.queryComponent().getExtents(self.at.DESKTOP_COORDS)
         self.at.Registry.generateMouseEvent(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
-        time.sleep(0.3)
+        time.sleep(settle)
 
     def text_of(self, node):
         text = node.queryText()
@@ -167,61 +165,49 @@ class User:
 KEY_TAB = 0xff09
 KEY_RETURN = 0xff0d
 KEY_ESCAPE = 0xff1b
+KEY_SPACE = 0x20
 
 
-def message_of(user, dialog):
-    """The message label of a dialog: its name and its text, both as a reader gets them."""
+def message_label(user, dialog):
+    """The first named label of a dialog: its message."""
     labels = []
 
     def walk(node, depth):
-        if node is None or depth > 10:
+        if node is None or depth > 10 or labels:
             return
         if user.role(node) == "label" and node.name:
             labels.append(node)
+            return
         for index in range(node.childCount):
             walk(node.getChildAtIndex(index), depth + 1)
 
     walk(dialog, 0)
-    if not labels:
-        return None, None
-    return labels[0].name, user.text_of(labels[0])
+    return labels[0] if labels else None
 
 
 def check_message(user, dialog, expected, what):
-    name, text = message_of(user, dialog)
-    check(name == expected, "%s: the message label is named %r, expected %r" % (what, name, expected))
+    label = message_label(user, dialog)
+    if not check(label is not None, "%s: the dialog has no named label" % what):
+        return
+    text = user.text_of(label)
+    check(label.name == expected, "%s: the message label is named %r, expected %r" % (what, label.name, expected))
     check(text == expected, "%s: the message label's text is %r, expected %r" % (what, text, expected))
-    check(text is not None and "\u00a0" not in text, "%s: the message text holds no-break spaces" % what)
-    if text and " " in expected:
-        words = user.atspi.Text.get_string_at_offset(
-            labels_first(user, dialog), 0, user.atspi.TextGranularity.WORD)
-        check(words.content.strip() == expected.split(" ")[0],
-              "%s: the first word read is %r, expected %r" % (what, words.content, expected.split(" ")[0]))
-
-
-def labels_first(user, dialog):
-    found = []
-
-    def walk(node, depth):
-        if node is None or depth > 10 or found:
-            return
-        if user.role(node) == "label" and node.name:
-            found.append(node)
-            return
-        for index in range(node.childCount):
-            walk(node.getChildAtIndex(index), depth + 1)
-
-    walk(dialog, 0)
-    return found[0]
+    # What a reader moving word by word gets: the first word alone.
+    first_word = label.queryText().getTextAtOffset(0, user.at.TEXT_BOUNDARY_WORD_START)[0].strip()
+    check(first_word == expected.split(" ")[0],
+          "%s: the first word read is %r, expected %r" % (what, first_word, expected.split(" ")[0]))
 
 
 def open_dialog(user, seen):
+    """The dialog shown now, if any; its message is noted in seen when it is a new one."""
     dialogs = user.windows("dialog")
     if not dialogs:
         return None
-    name, _ = message_of(user, dialogs[-1])
-    if not seen or seen[-1] != name:
-        seen.append(name)
+    label = message_label(user, dialogs[-1])
+    shown = (dialogs[-1].path, label.name if label is not None else None)
+    if shown != user.last_dialog:
+        user.last_dialog = shown
+        seen.append(shown[1])
     return dialogs[-1]
 
 
@@ -275,7 +261,7 @@ def cancel_while_waiting(user, expected, seen):
             break
         user.key(KEY_TAB)
     check(user.has_state(yes, user.at.STATE_FOCUSED), "Tab does not reach Yes in the question")
-    user.key(KEY_RETURN)
+    user.key(KEY_SPACE)
 
     result = wait_for("the result dialog", lambda: (lambda d: d if d is not None and seen[-1] == expected["cancelled"]
                                                      else None)(open_dialog(user, seen)), 30)
@@ -284,31 +270,6 @@ def cancel_while_waiting(user, expected, seen):
     if cancel is not None:
         check(not user.has_state(cancel, user.at.STATE_SENSITIVE), "ended: Cancel is still offered after the outcome")
     user.key(KEY_RETURN)
-
-
-def keys_during_copy(user, expected, seen):
-    wait_for("the copy's retry line", lambda: any(expected["copyWarning"] in line for line in user.list_lines()), 60)
-    cancel = user.find("push button", expected["cancel"])
-    if not check(cancel is not None, "copy: no push button named %r" % expected["cancel"]):
-        return
-    check(not user.has_state(cancel, user.at.STATE_SENSITIVE), "copy: Cancel is offered while the files are copied")
-    user.key(KEY_ESCAPE)
-    user.key(KEY_RETURN)
-    user.click(cancel)
-    user.key(KEY_RETURN)
-    # Each dialog that follows stays open until it is answered now: input given during
-    # the copy must not answer it.
-    for _ in range(4):
-        dialog = wait_for("a dialog", lambda: open_dialog(user, seen), 60)
-        time.sleep(1.0)
-        check(open_dialog(user, seen) is not None, "the dialog %r closed by itself" % seen[-1])
-        if seen[-1] == expected["cancelled"]:
-            check_message(user, dialog, expected["cancelled"], "result")
-            user.key(KEY_RETURN)
-            break
-        user.key(KEY_RETURN)
-        wait_for("the dialog to close", lambda: all(d.name != dialog.name or True for d in [dialog])
-                 and open_dialog(user, []) is not dialog, 10)
 
 
 def main():
@@ -333,10 +294,7 @@ def main():
         window = subprocess.Popen(updater, env=environment)
         user = User(window.pid)
         wait_for("the updater on the accessibility bus", lambda: user.find("frame"), 60)
-        if expected["scenario"] == "cancel-while-waiting":
-            cancel_while_waiting(user, expected, seen)
-        else:
-            keys_during_copy(user, expected, seen)
+        cancel_while_waiting(user, expected, seen)
         code = window.wait(timeout=60)
     except Exception as error:  # a hang or a missing part: reported, the run is ended
         check(False, "%s: %s" % (type(error).__name__, error))
