@@ -5,7 +5,8 @@ QX_PACKAGES=(
     libpugixml-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev libgcrypt20-dev libelf-dev
     libgtest-dev libgmock-dev libcrypto++-dev libxml2-utils
     util-linux fonts-dejavu-core gettext
-    xvfb libxcb1-dev libboost-stacktrace-dev
+    xvfb libxcb1-dev libboost-stacktrace-dev libsystemd-dev
+    dbus at-spi2-core python3-pyatspi
     dpkg-dev file lintian
 )
 

@@ -7,6 +7,8 @@
 #include "common/ProgressLevel.h"
 #include "config/ConfigHooks.h"
 #include "platform/files/PathText.h"
+#include "platform/log/JournalProgressSink.h"
+#include "platform/log/TerminalProgressSink.h"
 #include "platform/process/THVStartExtPrg.h"
 #include "platform/system/Accounts.h"
 #include "tasks/ServiceControl.h"
@@ -78,6 +80,12 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
     BuildComponents();
     OnCreate = [this] { FormCreate(); };
     OnShow = [this] {
+        // A keyboard user starts in the window, on the progress list (Tab goes on to
+        // Cancel): without a focus widget the window's keys would reach no control, and
+        // without a window manager nobody else activates it.
+        activateWindow();
+        if (!focusWidget())
+            lbxMain->setFocus(Qt::ActiveWindowFocusReason);
         if (m_shownOnce || !StartJobOnShow)
             return;
         m_shownOnce = true;
@@ -85,7 +93,7 @@ TFormQXUpdater::TFormQXUpdater(const QStringList &arguments, QWidget *parent)
     };
     // While the configuration store waits for another program's lock, this window
     // stays painted and answers the desktop.
-    SetConfigLockWaitHook(&KeepWindowsAlive);
+    SetConfigLockWaitHook([] { KeepWindowsAlive(WaitInput::Discard); });
     DoCreate();
 }
 
@@ -184,6 +192,10 @@ void TFormQXUpdater::FormCreate()
     // standard error and the run log.
     SetExceptionReportSilent(Unattended());
     SetExceptionReportSink([this](const QString &message) { WriteRunLog(message, plError); });
+    // Fed only in unattended runs (see AddProgressLine), from the first line on, so that
+    // even a job file that cannot be read shows on the terminal and in the journal.
+    m_progressSinks.push_back(std::make_unique<JournalProgressSink>());
+    m_progressSinks.push_back(std::make_unique<TerminalProgressSink>());
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
@@ -282,8 +294,34 @@ void TFormQXUpdater::AddProgressLine(const QString &text, int level)
     lbxMain->addItem(RowText(text));
     // From no selection (-1) this keeps the newest line selected and in view.
     lbxMain->setCurrentRow(lbxMain->currentRow() + 1);
-    if (Unattended())
+    if (Unattended()) {
         WriteRunLog(text, level);
+        WriteProgressSinks(text, level);
+    }
+}
+
+ProgressRunFacts TFormQXUpdater::RunFacts() const
+{
+    if (!m_run)
+        return {};
+    const UpdateJob &job = m_run->Job();
+    return {job.HostProgram.isEmpty() ? QString() : ExtractFileDir(job.HostProgram), job.UpdateNumber};
+}
+
+void TFormQXUpdater::WriteProgressSinks(const QString &text, int level)
+{
+    const ProgressRunFacts facts = RunFacts();
+    for (const std::unique_ptr<IProgressSink> &sink : m_progressSinks)
+        sink->WriteLine(facts, text, level);
+}
+
+void TFormQXUpdater::WriteOutcomeToProgressSinks()
+{
+    if (!Unattended())
+        return;
+    const ProgressRunFacts facts = RunFacts();
+    for (const std::unique_ptr<IProgressSink> &sink : m_progressSinks)
+        sink->WriteOutcome(facts, m_outcomeText, ExitCode());
 }
 
 void TFormQXUpdater::WriteRunLog(const QString &text, int level)
@@ -303,6 +341,9 @@ void TFormQXUpdater::WriteRunLog(const QString &text, int level)
 
 void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 {
+    // A result ends what a cancel could stop: the question must never come after it.
+    CancelNoLongerPossible();
+    m_outcomeText = text;
     AddProgressLine(text, isError ? plError : plNormal);
     if (Unattended())
         return;
@@ -314,14 +355,18 @@ void TFormQXUpdater::ReportResult(bool isError, const QString &text)
 
 void TFormQXUpdater::ReportException(const std::exception &e)
 {
-    AddProgressLine(TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e), plError);
+    m_outcomeText = TranslateText("!!Meldung:") + QLatin1Char(' ') + ExceptionMessageText(e);
+    AddProgressLine(m_outcomeText, plError);
     if (!Unattended())
         ShowExceptionMessage(e);
 }
 
 void TFormQXUpdater::CloseUpdater()
 {
+    CancelNoLongerPossible();
     AddProgressLine(QStringLiteral("Close"), plNormal);
+    // The journal's and the terminal's last line: how the run ended.
+    WriteOutcomeToProgressSinks();
     AddProgressLine(QString(), plNormal);
     // Queued: the window closes (and the message loop ends) once the running handler
     // has returned, also when this runs before the loop has started.
@@ -337,12 +382,31 @@ void TFormQXUpdater::SetProgressPosition(int position)
 {
     ProgressBar->SetPosition(position);
     // Called once per copied file: the window stays alive through the copy.
-    KeepWindowsAlive();
+    KeepWindowsAlive(InputDuringWaits());
 }
 
 void TFormQXUpdater::Pause(unsigned long ms)
 {
-    PauseKeepingWindowsAlive(ms);
+    PauseKeepingWindowsAlive(ms, InputDuringWaits());
+}
+
+WaitInput TFormQXUpdater::InputDuringWaits() const
+{
+    // While Cancel is offered the window must answer it (the host wait has no time
+    // limit); afterwards the input of a busy step is dropped rather than kept for later,
+    // where it would land in a dialog or a step it was not meant for.
+    return m_cancelOffered ? WaitInput::Take : WaitInput::Discard;
+}
+
+bool TFormQXUpdater::CancelConfirmed() const
+{
+    return m_cancelConfirmed;
+}
+
+void TFormQXUpdater::CancelNoLongerPossible()
+{
+    m_cancelOffered = false;
+    SetCancelEnabled(false);
 }
 
 void TFormQXUpdater::ExternalProgramStarted()
@@ -358,7 +422,7 @@ void TFormQXUpdater::ExternalProgramFinished()
     raise();
     activateWindow();
     QGuiApplication::restoreOverrideCursor();
-    SetCancelEnabled(true);
+    SetCancelEnabled(m_cancelOffered);
 }
 
 void TFormQXUpdater::SetCancelEnabled(bool enabled)
@@ -369,6 +433,10 @@ void TFormQXUpdater::SetCancelEnabled(bool enabled)
 
 void TFormQXUpdater::ButtonPanelClickAbbrechen(QObject *)
 {
+    // A click that reaches the handler after the offer ended (queued, or sent by code)
+    // asks nothing: the run can no longer stop.
+    if (!m_cancelOffered)
+        return;
     if (ShowMessageDialog(TranslateText("!!Wollen Sie das Update abbrechen?"), mtConfirmation, mbYes | mbNo) == mrYes)
         m_cancelConfirmed = true;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/log/IProgressSink.h"
 #include "tasks/IUpdateReporter.h"
 #include "ui/forms/TZavLicMainForm.h"
+#include "ui/forms/WindowRepaint.h"
 #include "update/UpdateRun.h"
 
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -38,7 +41,8 @@ public:
     void ExternalProgramStarted() override;
     void ExternalProgramFinished() override;
     void Pause(unsigned long ms) override;
-    bool CancelConfirmed() const override { return m_cancelConfirmed; }
+    bool CancelConfirmed() const override;
+    void CancelNoLongerPossible() override;
 
     // Unattended (the system account) or with a user; set when the window is created.
     RunAttendance Attendance = RunAttendance::WithUser;
@@ -88,6 +92,12 @@ private:
     void BuildComponents();
     void CreateLaunchers();
     void SetCancelEnabled(bool enabled);
+    // How waits treat the user's input: taken while Cancel is offered, else discarded.
+    WaitInput InputDuringWaits() const;
+    // The journal and the terminal of an unattended run.
+    void WriteProgressSinks(const QString &text, int level);
+    void WriteOutcomeToProgressSinks();
+    ProgressRunFacts RunFacts() const;
     // A line to the run log, when one is open; a failing log is given up.
     void WriteRunLog(const QString &text, int level);
     void OpenRunLog();
@@ -100,4 +110,10 @@ private:
     bool m_cancelConfirmed = false;
     bool m_shownOnce = false;
     QStringList m_pendingLogLines; // plugin errors met before the run log was open
+    // Cancel is offered from the start until the run begins to change the host's files
+    // or has reported its outcome; never again afterwards.
+    bool m_cancelOffered = true;
+    // The last result or failure reported: the outcome on the run's last line.
+    QString m_outcomeText;
+    std::vector<std::unique_ptr<IProgressSink>> m_progressSinks;
 };

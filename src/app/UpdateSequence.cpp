@@ -8,7 +8,10 @@ void RunUpdateSequence(UpdateRun &run)
         return;
     run.Begin();
     run.StopHostService();
-    run.WaitForHost();
+    if (run.WaitForHost() == HostWaitResult::Cancelled) {
+        run.FinishCancelledWait();
+        return;
+    }
 
     switch (run.RecoverInterruptedRuns()) {
     case RecoveryVerdict::HeldBack:

@@ -44,4 +44,9 @@ class UpdateRun;
 // 10. The journal notes a service stop before it happens, and its restart after it: a
 //     service that a killed run stopped is started at the end of the run that takes up
 //     its journal, and never twice.
+// 11. The host wait takes the user's cancel: a wait without a time limit must be one the
+//     user can leave. A cancel confirmed while the host still runs ends the run as
+//     cancelled before anything of the host is touched (no recovery, no backup folder, no
+//     copy) and without a host restart, since the host is still running. Once the wait
+//     is over, Cancel is no longer offered.
 void RunUpdateSequence(UpdateRun &run);

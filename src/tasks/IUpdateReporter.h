@@ -31,12 +31,17 @@ public:
     virtual void ExternalProgramStarted() {}
     virtual void ExternalProgramFinished() {}
 
-    // Whether the user asked for the update to be cancelled and confirmed it. The run
-    // asks before it changes the first host file; from then on a cancel cannot stop it.
-    virtual bool CancelConfirmed() const { return false; }
-
     // Waits ms milliseconds on the user-interface thread without running any other step
-    // of the update. The main window keeps painting and answering the desktop meanwhile
-    // (user input waits in the queue); the plain sleep serves headless callers.
+    // of the update. The main window keeps painting and answering the desktop meanwhile;
+    // while it offers Cancel its controls work, otherwise user input is discarded. The
+    // plain sleep serves headless callers.
     virtual void Pause(unsigned long ms) { QThread::msleep(ms); }
+
+    // Whether the user has confirmed a cancel. The host wait asks between its passes, and
+    // the run once more before it changes the first host file; without a window nobody
+    // can cancel.
+    virtual bool CancelConfirmed() const { return false; }
+    // From here on the run changes the host's files and cannot stop: the window stops
+    // offering Cancel (the button is disabled for the rest of the run).
+    virtual void CancelNoLongerPossible() {}
 };

@@ -25,13 +25,23 @@ bool HostStillRuns(const UpdateJob &job, TIntList &hostProcesses)
 
 } // namespace
 
-void WaitForHostExit(const UpdateJob &job, IUpdateReporter &reporter, TIntList &hostProcesses)
+HostWaitResult WaitForHostExit(const UpdateJob &job, IUpdateReporter &reporter, TIntList &hostProcesses)
 {
-    do {
+    // A wait without a time limit must be one the user can leave: the window takes input
+    // during the pauses, and a confirmed cancel ends the wait before any host file is
+    // touched.
+    for (;;) {
         reporter.Pause(kPassSleepMs);
-    } while (HostStillRuns(job, hostProcesses));
+        // A host that has ended goes first: a cancel confirmed by then is honoured before
+        // the replacement, and the host is started again as after any cancel.
+        if (!HostStillRuns(job, hostProcesses))
+            break;
+        if (reporter.CancelConfirmed())
+            return HostWaitResult::Cancelled;
+    }
 
     reporter.Pause(kSettleMs);
     reporter.AddProgressLine(TranslateText("!!Anwendung beendet. Update starten..."), plNormal);
     reporter.Pause(kSettleMs);
+    return HostWaitResult::HostEnded;
 }

@@ -81,12 +81,16 @@ void UpdateRun::StopHostService()
     StopServiceBeforeUpdate(plan, m_launchers.service, m_reporter);
 }
 
-void UpdateRun::WaitForHost()
+HostWaitResult UpdateRun::WaitForHost()
 {
     m_reporter.AddProgressLine(TranslateText("!!Warte auf Programmende..."), plNormal);
     m_cursor = std::make_unique<WaitCursor>(Qt::WaitCursor);
     TIntList hostProcesses;
-    WaitForHostExit(m_job, m_reporter, hostProcesses);
+    const HostWaitResult result = WaitForHostExit(m_job, m_reporter, hostProcesses);
+    // What follows changes the host's folder; a cancel confirmed up to here is still
+    // honoured before the replacement.
+    m_reporter.CancelNoLongerPossible();
+    return result;
 }
 
 RecoveryVerdict UpdateRun::RecoverInterruptedRuns()
@@ -132,10 +136,7 @@ UpdateRun::FileStep UpdateRun::ReplaceFiles()
 {
     UpdateJournal &journal = m_work.Journal();
     if (m_reporter.CancelConfirmed()) {
-        m_work.Preparation().Discard();
-        // The plan goes into the journal with the outcome, so that a later run completes
-        // an interrupted clean-up of these staged files.
-        journal.SetPlan(PlanFileChanges(m_folders, m_staged));
+        DiscardPreparedCopies();
         return FileStep::NotReplaced;
     }
     m_work.Preparation().Finish();
@@ -147,6 +148,14 @@ UpdateRun::FileStep UpdateRun::ReplaceFiles()
     const ApplyResult result =
         ApplyFileChanges(m_reporter, m_folders, plan, &m_work.Preparation(), m_work.ScratchPath());
     return result == ApplyResult::Applied ? FileStep::Replaced : FileStep::NotReplaced;
+}
+
+void UpdateRun::DiscardPreparedCopies()
+{
+    m_work.Preparation().Discard();
+    // The plan goes into the journal with the outcome, so that a later run completes an
+    // interrupted clean-up of these staged files.
+    m_work.Journal().SetPlan(PlanFileChanges(m_folders, m_staged));
 }
 
 UpdateOutcome UpdateRun::DecideOutcome(FileStep step)
@@ -185,6 +194,13 @@ void UpdateRun::Finish(FileStep step)
     EndRun(outcome, m_staged);
 }
 
+void UpdateRun::FinishCancelledWait()
+{
+    DiscardPreparedCopies();
+    ReportOutcome(m_reporter, UpdateOutcome::Cancelled);
+    EndRun(UpdateOutcome::Cancelled, m_staged, HostStart::Never);
+}
+
 void UpdateRun::FinishHeldBack()
 {
     ReportOutcome(m_reporter, UpdateOutcome::Cancelled);
@@ -198,14 +214,17 @@ void UpdateRun::FinishCompletedJob()
     EndRun(outcome, QStringList());
 }
 
-void UpdateRun::EndRun(UpdateOutcome outcome, const QStringList &filesToDelete)
+void UpdateRun::EndRun(UpdateOutcome outcome, const QStringList &filesToDelete, HostStart hostStart)
 {
     UpdateJournal &journal = m_work.Journal();
     // From here on the replaced files stay whatever happens: a run killed later has its
     // clean-up completed by the next one instead of its files undone.
     journal.RecordOutcome(outcome);
 
-    if (m_attendance == RunAttendance::WithUser) {
+    // Unattended runs never start the host: no user session would own it. A window whose
+    // host was started closes at once; without a host start it closes at the very end.
+    bool closeAtEnd = m_attendance == RunAttendance::Unattended || hostStart == HostStart::Never;
+    if (!closeAtEnd) {
         if (RestartHost(m_job.HostProgram, m_job.HostParameters, m_folders.Staging))
             m_reporter.CloseUpdater();
         else
@@ -222,6 +241,6 @@ void UpdateRun::EndRun(UpdateOutcome outcome, const QStringList &filesToDelete)
     }
     m_work.Remove();
 
-    if (m_attendance == RunAttendance::Unattended)
+    if (closeAtEnd)
         m_reporter.CloseUpdater();
 }

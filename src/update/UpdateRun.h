@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/HostWait.h"
 #include "update/UpdateFolders.h"
 #include "update/UpdateJob.h"
 #include "update/UpdateOutcome.h"
@@ -38,7 +39,8 @@ enum class RecoveryVerdict {
 //
 // The steps, in the order the update sequence (app/UpdateSequence.cpp) takes them:
 //   CheckJob, Begin, StopHostService, WaitForHost, RecoverInterruptedRuns,
-//   PrepareBackupFolder, ReplaceFiles, Finish (or FinishHeldBack, FinishCompletedJob).
+//   PrepareBackupFolder, ReplaceFiles, Finish (or FinishCancelledWait, FinishHeldBack,
+//   FinishCompletedJob).
 class UpdateRun
 {
 public:
@@ -59,8 +61,9 @@ public:
     // Stops the host's service when it runs the host program; the journal notes the stop
     // before the service-control tool is started.
     void StopHostService();
-    // Waits for the host to end (with the busy cursor from here to the end of the run).
-    void WaitForHost();
+    // Waits for the host to end (with the busy cursor from here to the end of the run), or
+    // until the user confirms a cancel; from then on the window no longer offers Cancel.
+    HostWaitResult WaitForHost();
     // Undoes or completes the runs that were killed in this host folder.
     RecoveryVerdict RecoverInterruptedRuns();
     // Empties the backup folder of an earlier run and makes it anew, with its lines and
@@ -75,6 +78,10 @@ public:
     // when a user is present, deletes the staged files, starts the service again when it
     // was stopped, removes the private folder and closes the window.
     void Finish(FileStep step);
+    // The end of a run cancelled while the host still ran: cancelled, the staged files
+    // deleted as after any cancel, nothing of the host touched and the host not started
+    // again (it still runs).
+    void FinishCancelledWait();
     // The end of a run that the recovery held back: cancelled, the staged files kept for
     // a later attempt.
     void FinishHeldBack();
@@ -89,8 +96,12 @@ public:
     int ExitCode() const;
 
 private:
+    // Whether the end of a run starts the host again (with a user present).
+    enum class HostStart { AsAttendanceSays, Never };
+
     UpdateOutcome DecideOutcome(FileStep step);
-    void EndRun(UpdateOutcome outcome, const QStringList &filesToDelete);
+    void DiscardPreparedCopies();
+    void EndRun(UpdateOutcome outcome, const QStringList &filesToDelete, HostStart hostStart = HostStart::AsAttendanceSays);
     void EmptyBackupFolder();
 
     const UpdateJob m_job;

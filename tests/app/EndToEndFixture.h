@@ -38,8 +38,10 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    // Runs the staged updater the way the host starts it; its exit code, -1 on a hang.
-    int RunUpdater(QByteArray *output = nullptr, int timeoutMs = 120000)
+    // Runs the staged updater the way the host starts it, or through the program that
+    // "through" names with its arguments (the updater follows them); its exit code, -1
+    // on a hang.
+    int RunUpdater(QByteArray *output = nullptr, int timeoutMs = 120000, const QStringList &through = {})
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -48,7 +50,10 @@ protected:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process.setProcessEnvironment(environment);
-        process.start(updater, {});
+        if (through.isEmpty())
+            process.start(updater, {});
+        else
+            process.start(through.first(), through.mid(1) << updater);
         if (!process.waitForStarted())
             return -1;
         if (!process.waitForFinished(timeoutMs)) {

@@ -9,7 +9,9 @@
 #include "ui/controls/THVTitle.h"
 #include "ui/dialogs/DialogProbe.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -160,6 +162,48 @@ TEST_F(FormTest, CancelAsksAndOnlyYesSetsTheFlag)
     form.ButtonPanel->FindButton(btAbbrechen)->click();
     EXPECT_TRUE(form.CancelConfirmed());
     EXPECT_EQ(probe.Shown.size(), 2);
+}
+
+// Keys as the window system delivers them: to the window's focus widget.
+void Press(QWidget &window, Qt::Key key)
+{
+    QWidget *target = window.focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(FormTest, TabReachesCancelAndEscapeAsksOnlyWhileTheRunCanStop)
+{
+    TFormQXUpdater form(QStringList{"qxupdater"});
+    form.StartJobOnShow = false;
+    form.show();
+    form.lbxMain->setFocus();
+    QWidget *cancel = form.ButtonPanel->FindButton(btAbbrechen);
+
+    Press(form, Qt::Key_Tab);
+    EXPECT_EQ(form.focusWidget(), cancel);
+    form.lbxMain->setFocus();
+    probe.Then([](THVCustomTaskDialog &dialog) { PressButton(dialog, QStringLiteral("Nein")); });
+    Press(form, Qt::Key_Escape);
+    EXPECT_EQ(probe.Shown, QStringList{"Wollen Sie das Update abbrechen?"}) << "Escape from the list";
+    EXPECT_FALSE(form.CancelConfirmed());
+
+    // The copy begins: the button is disabled (and says so), and nothing asks any more,
+    // also not after an installer gave the window back.
+    form.CancelNoLongerPossible();
+    form.ExternalProgramStarted();
+    form.ExternalProgramFinished();
+    EXPECT_FALSE(cancel->isEnabled());
+    QAccessible::setActive(true);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(cancel)->state().disabled);
+    QAccessible::setActive(false);
+    Press(form, Qt::Key_Escape);
+    form.ButtonPanelClickAbbrechen(nullptr);
+    EXPECT_EQ(probe.Shown.size(), 1);
+    EXPECT_EQ(probe.Unanswered, 0);
 }
 
 TEST_F(FormTest, CloseUpdaterWritesClosingLinesThenCloses)

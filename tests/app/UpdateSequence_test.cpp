@@ -11,6 +11,7 @@
 #include "text/translation/Translation.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <sys/stat.h>
 
@@ -139,6 +140,7 @@ TEST_F(UpdateSequence, SilentUpdateReplacesFilesKeepsBackupsAndCleansTheStagingF
         T("!!Verzeichnis %s angelegt").replace("%s", backup),
     };
     EXPECT_EQ(texts.mid(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(reporter.cancelEndedAtLine, 3) << "Cancel is offered until the host wait is over, not into the copy";
     EXPECT_EQ(reporter.results, QStringList{"I:" + T("!!Update durchgeführt")});
     EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"Close", ""}));
     EXPECT_EQ(reporter.closeCount, 1);
@@ -412,6 +414,45 @@ TEST_F(UpdateSequence, ACancelConfirmedBeforeTheCopyKeepsTheInstalledVersion)
 } // namespace
 
 namespace {
+
+TEST_F(UpdateSequence, ACancelConfirmedWhileTheHostRunsLeavesEveryHostFileAsItWas)
+{
+    QProcess running;
+    running.start(hostProgram, {"--run-ms", "60000"});
+    ASSERT_TRUE(running.waitForStarted());
+    job.HostProcessId = int32_t(running.processId());
+    const QString restarted = root.File("restarted");
+    job.HostParameters = "--record " + restarted;
+    for (const RunAttendance who : {RunAttendance::Unattended, RunAttendance::WithUser}) {
+        SCOPED_TRACE(who == RunAttendance::Unattended ? "unattended" : "with a user");
+        Install("a.dll", "old a");
+        WriteBytes(backup + "/a.dll", "the backup of an earlier run");
+        Stage("a.dll", "new a");
+        Stage("b.dll", "new b");
+        const auto before = Files(host);
+        reporter = RecordingReporter();
+        int pauses = 0;
+        reporter.onPause = [&] {
+            if (++pauses == 10)
+                reporter.cancelConfirmed = true;
+        };
+        attendance = who;
+
+        Run();
+
+        EXPECT_EQ(running.state(), QProcess::Running) << "the run ended without waiting for the host";
+        EXPECT_EQ(Files(host), before) << "no recovery, no backup folder, no copy";
+        EXPECT_EQ(reporter.results, QStringList{"E:" + T("!!Update abgebrochen")});
+        EXPECT_FALSE(reporter.Texts().contains(T("!!Anwendung beendet. Update starten...")));
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(reporter.closeCount, 1);
+        EXPECT_FALSE(QFileInfo::exists(stage)) << "the staged files are thrown away as after any cancel";
+    }
+    QThread::msleep(200);
+    EXPECT_FALSE(QFileInfo::exists(restarted)) << "the host still runs: no second one is started";
+    running.kill();
+    running.waitForFinished();
+}
 
 TEST_F(UpdateSequence, TheHostRestartsInItsOwnFolderWhenTheUpdaterWorkedInTheStagingFolder)
 {

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(HostWait, EndsAtOnceWhenTheHostHasEndedEvenIfItsIdNowBelongsToAnotherProgram)
 {
-    WaitForHostExit(job, reporter, processes);
+    EXPECT_EQ(WaitForHostExit(job, reporter, processes), HostWaitResult::HostEnded);
     ASSERT_EQ(reporter.lines.size(), 1);
     EXPECT_EQ(reporter.lines.first().text, TranslateText("!!Anwendung beendet. Update starten..."));
     EXPECT_EQ(reporter.lines.first().level, 0);
@@ -56,6 +56,27 @@ TEST_F(HostWait, WaitsUntilEveryRunningInstanceOfTheHostProgramHasEnded)
     second.waitForFinished();
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(reporter.lines.size(), 1);
+}
+
+TEST_F(HostWait, ACancelConfirmedWhileTheHostRunsEndsTheWaitAtTheNextPass)
+{
+    QProcess running;
+    running.start(hostProgram, {"--run-ms", "30000"});
+    ASSERT_TRUE(running.waitForStarted());
+    job.HostProcessId = int32_t(running.processId());
+    int pauses = 0;
+    reporter.onPause = [&] {
+        if (++pauses == 20)
+            reporter.cancelConfirmed = true;
+    };
+
+    EXPECT_EQ(WaitForHostExit(job, reporter, processes), HostWaitResult::Cancelled);
+
+    EXPECT_EQ(pauses, 20);
+    EXPECT_TRUE(reporter.lines.isEmpty()) << "no \"ended\" line: the host still runs";
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished();
 }
 
 } // namespace

@@ -23,12 +23,16 @@ public:
     QStringList results;     // "E:" or "I:" followed by the text
     QStringList exceptions;  // message texts
     int closeCount = 0;
-    // What CancelConfirmed answers: a cancel the user confirmed in the window.
-    bool cancelConfirmed = false;
     int progressMax = -1;
     QList<int> positions;
     std::function<void(const QString &)> onLine;
     std::function<void(bool, const QString &)> onResult;
+    // The user's side of a cancel: a test confirms one from onPause (a wait's pause is
+    // where the window takes input).
+    bool cancelConfirmed = false;
+    std::function<void()> onPause;
+    // How many lines there were when the run stopped offering Cancel; -1 while it does.
+    qsizetype cancelEndedAtLine = -1;
 
     void AddProgressLine(const QString &text, int level) override
     {
@@ -56,7 +60,18 @@ public:
     }
     void ExternalProgramStarted() override { AddProgressLine(QStringLiteral("<window minimised>"), 0); }
     void ExternalProgramFinished() override { AddProgressLine(QStringLiteral("<window restored>"), 0); }
+    void Pause(unsigned long ms) override
+    {
+        if (onPause)
+            onPause();
+        IUpdateReporter::Pause(ms);
+    }
     bool CancelConfirmed() const override { return cancelConfirmed; }
+    void CancelNoLongerPossible() override
+    {
+        if (cancelEndedAtLine < 0)
+            cancelEndedAtLine = lines.size();
+    }
     void SetProgressMax(int max) override { progressMax = max; }
     void SetProgressPosition(int position) override { positions.append(position); }
 

@@ -2,6 +2,7 @@
 
 #include "common/FormatText.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 #include <climits>
@@ -27,25 +28,41 @@ THVProgressBar::THVProgressBar(QWidget *parent) : QWidget(parent)
 
 void THVProgressBar::SetMin(int value)
 {
+    const int before = m_position;
     m_min = value;
     m_position = std::clamp(m_position, m_min, std::max(m_min, m_max));
     Changed();
+    AnnouncePosition(before);
 }
 
 void THVProgressBar::SetMax(int value)
 {
+    const int before = m_position;
     m_max = value;
     m_position = std::clamp(m_position, std::min(m_min, m_max), m_max);
     Changed();
+    AnnouncePosition(before);
 }
 
 void THVProgressBar::SetPosition(int value)
 {
+    const int before = m_position;
     // With Max < Min the range is empty; the position then sticks to Min.
     m_position = std::clamp(value, m_min, std::max(m_min, m_max));
     Changed();
     if (isVisible())
         repaint();
+    AnnouncePosition(before);
+}
+
+void THVProgressBar::AnnouncePosition(int before)
+{
+    // A screen reader follows the progress through these events; it reads the range
+    // itself when it needs it.
+    if (m_position == before || !QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent changed(this, m_position);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void THVProgressBar::SetSmooth(bool value)

@@ -49,6 +49,8 @@ protected:
 
 private:
     void Changed();
+    // Tells assistive technology the new position when it differs from before.
+    void AnnouncePosition(int before);
 
     int m_min = 0;
     int m_max = 100;

@@ -1,5 +1,6 @@
 #include "ui/controls/THVTitle.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -103,12 +104,27 @@ void THVTitle::SetCaption(const QString &caption)
     m_coolLabel->setText(DisplayText(caption));
     PlaceCoolLabel();
     update();
+    // The caption is the banner's accessible name: a screen reader reads the new one.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void THVTitle::SetSubCaption(const QString &subCaption)
 {
     m_subCaption = subCaption;
     update();
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+QString THVTitle::ShownCaption() const
+{
+    return DisplayText(m_caption);
+}
+
+QString THVTitle::ShownSubCaption() const
+{
+    return DisplayText(m_subCaption);
 }
 
 void THVTitle::SetBorderWidth(int width)

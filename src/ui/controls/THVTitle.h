@@ -36,6 +36,9 @@ public:
     void SetCaption(const QString &caption);
     QString SubCaption() const { return m_subCaption; }
     void SetSubCaption(const QString &subCaption);
+    // The texts as drawn: control characters (except tab) shown as blanks.
+    QString ShownCaption() const;
+    QString ShownSubCaption() const;
     int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int width);
     TAlign Align() const { return m_align; }

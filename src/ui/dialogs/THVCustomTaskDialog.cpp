@@ -1,7 +1,9 @@
 #include "ui/dialogs/THVCustomTaskDialog.h"
 
 #include "text/translation/Translation.h"
+#include "ui/accessibility/AccessibleFactory.h"
 #include "ui/dialogs/ModalDialogHook.h"
+#include "ui/dialogs/THVHtmlLabel.h"
 #include "ui/forms/InterfaceFont.h"
 #include "ui/forms/TranslateComponent.h"
 
@@ -182,6 +184,8 @@ QString TaskDialogMarkup(const QString &text)
 
 THVCustomTaskDialog::THVCustomTaskDialog(THVTaskDialog &owner, QWidget *parent) : QDialog(parent), m_owner(owner)
 {
+    // Its texts expose ordinary blanks to a screen reader (THVHtmlLabel).
+    InstallAccessibleFactory();
     setModal(true);
     setSizeGripEnabled(false);
     QPalette pal = palette();
@@ -272,21 +276,7 @@ void THVCustomTaskDialog::ClearParts()
 
 QTextBrowser *THVCustomTaskDialog::NewHtmlLabel(const QFont &font)
 {
-    auto *label = new QTextBrowser(this);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setFocusPolicy(Qt::NoFocus);
-    label->setOpenLinks(false);
-    label->setOpenExternalLinks(false);
-    label->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    label->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    label->setLineWrapMode(QTextEdit::WidgetWidth);
-    // Wrap at word boundaries, or anywhere when a word is wider than the line.
-    label->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    label->document()->setDocumentMargin(0);
-    label->document()->setDefaultFont(font);
-    label->setFont(font);
-    label->viewport()->setAutoFillBackground(false);
-    label->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    auto *label = new THVHtmlLabel(font, this);
     connect(label, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (m_owner.Flags.Contains(tdfEnableHyperlinks) && m_owner.OnHyperlink)
             Guarded([&] { m_owner.OnHyperlink(url.toString()); });

@@ -1,11 +1,15 @@
 #include "ui/forms/THVForm.h"
 
+#include "ui/accessibility/AccessibleFactory.h"
 #include "ui/forms/InterfaceFont.h"
 
 #include <QShowEvent>
 
 THVForm::THVForm(QWidget *owner, Qt::WindowFlags flags) : QWidget(owner, flags)
 {
+    // Before any window is shown: the program's controls and windows expose what a
+    // screen reader needs.
+    InstallAccessibleFactory();
     QFont windowFont = font();
     windowFont.setFamily(InterfaceFontName());
     setFont(windowFont);

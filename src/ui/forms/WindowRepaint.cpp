@@ -1,6 +1,7 @@
 #include "ui/forms/WindowRepaint.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QThread>
 #include <QWidget>
 
@@ -16,6 +17,55 @@ bool OnWidgetThread()
     return qobject_cast<QApplication *>(app) && QThread::currentThread() == app->thread();
 }
 
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Swallows the window system's user input while it is installed. Leaving the input
+// queued instead (QEventLoop::ExcludeUserInputEvents) would replay it at the next full
+// event loop, which may be a dialog that comes after the update has ended.
+class InputDiscarder : public QObject
+{
+public:
+    InputDiscarder() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDiscarder() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Only what the user did (spontaneous), and never inside a modal dialog that a
+        // posted event might open meanwhile: that dialog must stay answerable.
+        return event->spontaneous() && IsUserInput(event->type()) && !QApplication::activeModalWidget();
+    }
+};
+
+void ProcessWindowEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+}
+
 } // namespace
 
 void RepaintVisibleWindows()
@@ -27,21 +77,25 @@ void RepaintVisibleWindows()
             window->repaint();
 }
 
-void KeepWindowsAlive()
+void KeepWindowsAlive(WaitInput input)
 {
     if (!OnWidgetThread())
         return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+    if (input == WaitInput::Take) {
+        ProcessWindowEvents();
+        return;
+    }
+    const InputDiscarder discarder;
+    ProcessWindowEvents();
 }
 
-void PauseKeepingWindowsAlive(unsigned long ms)
+void PauseKeepingWindowsAlive(unsigned long ms, WaitInput input)
 {
-    KeepWindowsAlive();
+    KeepWindowsAlive(input);
     while (ms > 0) {
         const unsigned long slice = qMin(ms, kSliceMs);
         QThread::msleep(slice);
         ms -= slice;
-        KeepWindowsAlive();
+        KeepWindowsAlive(input);
     }
 }
