@@ -73,9 +73,14 @@ void CopyFileBeneath(const FolderHandle &sourceFolder, const QString &source, co
     QString folderPart;
     QString name;
     SplitName(target, folderPart, name);
-    FolderHandle folder;
-    if (name.isEmpty() || !folder.OpenIn(targetFolder, folderPart, FolderHandle::Creation::CreateIfMissing))
+    if (name.isEmpty())
         RaiseCannotCreate(targetFolder, target);
+    // A target directly in the target folder needs no handle of its own.
+    FolderHandle subfolder;
+    if (!folderPart.isEmpty()
+        && !subfolder.OpenIn(targetFolder, folderPart, FolderHandle::Creation::CreateIfMissing))
+        RaiseCannotCreate(targetFolder, target);
+    const FolderHandle &folder = folderPart.isEmpty() ? targetFolder : subfolder;
 
     // What has the target's name now decides the new file's owner and mode. Only a
     // regular file is opened (under its lock); a link or another entry is merely replaced.

@@ -125,7 +125,8 @@ int OpenAndLock(const OpenOnce &openOnce, const StillNamed &stillNamed, SystemFi
                 *error = lockError;
                 return -1;
             }
-            if (!stillNamed(fd, &size)) {
+            // A file this open has just created exclusively is the one its name leads to.
+            if (mode != SystemFile::Mode::CreateNew && !stillNamed(fd, &size)) {
                 ::close(fd); // replaced meanwhile: lock the file the name leads to now
                 continue;
             }
