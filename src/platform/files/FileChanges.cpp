@@ -141,8 +141,6 @@ void CopyFileContents(const QString &source, const QString &target)
 
     SystemFileStatus sourceStatus;
     const bool sourceFound = SystemQueryPath(source, sourceStatus) && sourceStatus.kind == SystemEntryKind::File;
-    const qint64 size = sourceFound ? sourceStatus.size : -1;
-    const qint64 blockSize = size < kSmallFileLimit ? kSmallFileBlock : kLargeFileBlock;
 
     // Reading takes a shared lock, so nobody writes the source meanwhile.
     SystemFile input;
@@ -161,6 +159,13 @@ void CopyFileContents(const QString &source, const QString &target)
     if (!OpenCopyTarget(output, targetPath, permissions))
         throw HVException(FileError("Datei %s kann nicht erstellt werden", targetPath));
 
+    CopyOpenFileContents(input, output);
+}
+
+void CopyOpenFileContents(SystemFile &input, SystemFile &output)
+{
+    const qint64 size = input.Size();
+    const qint64 blockSize = size < kSmallFileLimit ? kSmallFileBlock : kLargeFileBlock;
     bool readFailed = false;
     if (!output.CopyFrom(input, blockSize, &readFailed))
         throw HVException(QString::fromUtf8(readFailed ? "Stream-Lesefehler" : "Stream-Schreibfehler"));

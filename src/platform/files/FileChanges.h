@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class SystemFile;
+
 // File-system changes.
 
 // Creates every missing folder of path from the root down; true when the folder exists
@@ -35,6 +37,13 @@ QDateTime RoundToDosTime(const QDateTime &time);
 //     the target then keeping its contents,
 //   "Stream-Lesefehler" / "Stream-Schreibfehler" when reading or writing fails.
 void CopyFileContents(const QString &source, const QString &target);
+
+// The copy itself, shared by every copy of the program: everything from input's current
+// position to its end goes to output (in blocks of 64000 bytes below 1000000 bytes,
+// else 256000, where the kernel cannot copy by itself), then output gets input's
+// last-write time rounded by RoundToDosTime. Raises HVException "Stream-Lesefehler" /
+// "Stream-Schreibfehler".
+void CopyOpenFileContents(SystemFile &input, SystemFile &output);
 
 // Appends text as a line (UTF-16 little endian, CR LF) to the file at path, created
 // with the byte-order mark FF FE when missing (or empty). A symbolic link at path is

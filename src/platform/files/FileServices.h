@@ -1,6 +1,7 @@
 #pragma once
 
 // The file and path services in one include.
+#include "platform/files/CopyFileBeneath.h"
 #include "platform/files/DeleteFilesLater.h"
 #include "platform/files/FileChanges.h"
 #include "platform/files/FileContents.h"

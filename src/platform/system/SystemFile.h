@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class FolderHandle;
+
 // One open file of the OS layer, with the sharing rules of the program:
 //
 // - Every open takes an advisory lock on the file itself, without ever blocking:
@@ -62,6 +64,13 @@ public:
     bool Open(const QString &path, Mode mode, int *errorCode = nullptr,
               Locking locking = Locking::ByAccess, int createPermissions = 0666, Links links = Links::Follow);
 
+    // Opens relative below folder as Open does, resolved beneath the folder without
+    // ever following a link (FolderHandle.h): a link at the name or in place of a folder
+    // on the way fails with CannotResolveName (1921), and nothing outside the folder is
+    // reached. For the folders a run as the administrator shares with other users.
+    bool OpenIn(const FolderHandle &folder, const QString &relative, Mode mode, int *errorCode = nullptr,
+                Locking locking = Locking::ByAccess, int createPermissions = 0666);
+
     bool IsOpen() const { return m_fd >= 0; }
     void Close();
 
@@ -75,6 +84,7 @@ public:
     bool ReadAll(QByteArray &bytes);
 
     qint64 Size() const;           // -1 on error
+    int Permissions() const;       // the permission bits (0777), -1 on error
     // Whether the open file is read-only: its mode denies its owner writing. This is the
     // read-only attribute of the files' home platform, which stops every user, root too,
     // although the kernel lets root write it.
@@ -83,6 +93,7 @@ public:
     bool SeekToEnd();
     bool Resize(qint64 size);      // truncate or extend
     bool Sync();                   // data and metadata on disk (fsync)
+    bool StartSync();              // starts writing the data to the disk without waiting
     bool SetLastWriteTime(const QDateTime &time);
     bool GetLastWriteTime(QDateTime &time) const; // in UTC
 
@@ -98,6 +109,7 @@ public:
 
 private:
     bool Fail(int nativeError);
+    bool FailWith(int nativeError, int errorCode);
 
     int m_fd = -1;
     int m_lastError = 0;

@@ -1,5 +1,7 @@
 #include "platform/system/SystemFile.h"
 
+#include "platform/system/BeneathResolution_linux.h"
+#include "platform/system/FolderHandle.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemNative_linux.h"
 
@@ -78,6 +80,70 @@ bool SamePathAndFile(const char *path, int fd, off_t *size)
     return byPath.st_dev == byHandle.st_dev && byPath.st_ino == byHandle.st_ino;
 }
 
+// Whether native beneath folder still names the open file; *size receives its size.
+bool SameEntryAndFile(int folder, const QByteArray &native, int fd, off_t *size)
+{
+    const int named = systemnative::OpenBeneath(folder, native, O_PATH);
+    if (named < 0)
+        return false;
+    struct stat byName {};
+    struct stat byHandle {};
+    const bool same = ::fstat(named, &byName) == 0 && ::fstat(fd, &byHandle) == 0 && byName.st_dev == byHandle.st_dev
+                      && byName.st_ino == byHandle.st_ino;
+    ::close(named);
+    *size = byHandle.st_size;
+    return same;
+}
+
+// The open of every kind: openOnce() opens (a descriptor or -1 with errno), then only a
+// regular file is kept, the lock is taken without waiting, and stillNamed(fd, &size)
+// confirms that the name still leads to the locked file; a file replaced meanwhile is
+// opened again. The descriptor, or -1 with the errno in *error.
+template <typename OpenOnce, typename StillNamed>
+int OpenAndLock(const OpenOnce &openOnce, const StillNamed &stillNamed, SystemFile::Mode mode,
+                SystemFile::Locking locking, int *error)
+{
+    const int lockOperation =
+        mode == SystemFile::Mode::Read && locking != SystemFile::Locking::Exclusive ? LOCK_SH : LOCK_EX;
+    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+        const int fd = openOnce();
+        if (fd < 0) {
+            *error = errno;
+            return -1;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            *error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+            ::close(fd);
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        off_t size = info.st_size;
+        if (locking != SystemFile::Locking::None) {
+            if (const int lockError = TryLock(fd, lockOperation)) {
+                ::close(fd);
+                *error = lockError;
+                return -1;
+            }
+            // A file this open has just created exclusively is the one its name leads to.
+            if (mode != SystemFile::Mode::CreateNew && !stillNamed(fd, &size)) {
+                ::close(fd); // replaced meanwhile: lock the file the name leads to now
+                continue;
+            }
+        }
+        // An empty file is not truncated: on ext4 a truncation to zero makes the
+        // close start write-back at once, which costs a new file's copy dearly.
+        if (mode == SystemFile::Mode::CreateTruncate && size > 0 && ::ftruncate(fd, 0) != 0) {
+            *error = errno;
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    *error = EWOULDBLOCK;
+    return -1;
+}
+
 timespec ToTimespec(const QDateTime &time)
 {
     const qint64 ms = time.toMSecsSinceEpoch();
@@ -125,54 +191,59 @@ bool SystemFile::Fail(int nativeError)
     return false;
 }
 
+bool SystemFile::FailWith(int nativeError, int errorCode)
+{
+    SetLastSystemError(nativeError);
+    m_lastError = errorCode;
+    return false;
+}
+
 bool SystemFile::Open(const QString &path, Mode mode, int *errorCode, Locking locking, int createPermissions, Links links)
 {
     Close();
     m_path = path;
     m_lastError = 0;
-    const bool ok = [&] {
-        QByteArray native;
-        if (!systemnative::EncodePath(path, native))
-            return Fail(EINVAL);
+    QByteArray native;
+    if (!systemnative::EncodePath(path, native))
+        Fail(EINVAL);
+    else {
         const int flags = OpenFlags(mode, links);
-        const int lockOperation = mode == Mode::Read && locking != Locking::Exclusive ? LOCK_SH : LOCK_EX;
-        for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-            const int fd = RetryOpen(native.constData(), flags, createPermissions);
-            if (fd < 0)
-                return Fail(errno);
-            struct stat info {};
-            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-                const int error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
-                ::close(fd);
-                return Fail(error);
-            }
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            off_t size = info.st_size;
-            if (locking != Locking::None) {
-                if (const int error = TryLock(fd, lockOperation)) {
-                    ::close(fd);
-                    return Fail(error);
-                }
-                if (!SamePathAndFile(native.constData(), fd, &size)) {
-                    ::close(fd); // replaced meanwhile: lock the file the path names now
-                    continue;
-                }
-            }
-            // An empty file is not truncated: on ext4 a truncation to zero makes the
-            // close start write-back at once, which costs a new file's copy dearly.
-            if (mode == Mode::CreateTruncate && size > 0 && ::ftruncate(fd, 0) != 0) {
-                const int error = errno;
-                ::close(fd);
-                return Fail(error);
-            }
-            m_fd = fd;
-            return true;
-        }
-        return Fail(EWOULDBLOCK);
-    }();
+        int error = 0;
+        m_fd = OpenAndLock([&] { return RetryOpen(native.constData(), flags, createPermissions); },
+                           [&](int fd, off_t *size) { return SamePathAndFile(native.constData(), fd, size); }, mode,
+                           locking, &error);
+        if (m_fd < 0)
+            Fail(error);
+    }
     if (errorCode)
         *errorCode = m_lastError;
-    return ok;
+    return m_fd >= 0;
+}
+
+bool SystemFile::OpenIn(const FolderHandle &folder, const QString &relative, Mode mode, int *errorCode, Locking locking,
+                        int createPermissions)
+{
+    Close();
+    m_path = folder.PathOf(relative);
+    m_lastError = 0;
+    QByteArray native;
+    if (folder.Handle() < 0)
+        FailWith(EBADF, SystemErrorCode::GeneralFailure);
+    else if (!systemnative::EncodeRelativePath(relative, native) || native.isEmpty())
+        FailWith(EINVAL, SystemErrorCode::InvalidName);
+    else {
+        const int base = folder.Handle();
+        const int flags = OpenFlags(mode, Links::Refuse);
+        int error = 0;
+        m_fd = OpenAndLock([&] { return systemnative::OpenBeneath(base, native, flags, mode_t(createPermissions)); },
+                           [&](int fd, off_t *size) { return SameEntryAndFile(base, native, fd, size); }, mode, locking,
+                           &error);
+        if (m_fd < 0)
+            FailWith(error, systemnative::ErrorCodeBeneath(error, base, native));
+    }
+    if (errorCode)
+        *errorCode = m_lastError;
+    return m_fd >= 0;
 }
 
 void SystemFile::Close()
@@ -250,12 +321,18 @@ qint64 SystemFile::Size() const
     return info.st_size;
 }
 
-bool SystemFile::IsReadOnly() const
+int SystemFile::Permissions() const
 {
     struct stat info {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
-        return false;
-    return (info.st_mode & S_IWUSR) == 0;
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+bool SystemFile::IsReadOnly() const
+{
+    const int permissions = Permissions();
+    return permissions >= 0 && (permissions & S_IWUSR) == 0;
 }
 
 bool SystemFile::Seek(qint64 position)
@@ -284,6 +361,13 @@ bool SystemFile::Sync()
     if (m_fd < 0)
         return Fail(EBADF);
     return ::fsync(m_fd) == 0 || Fail(errno);
+}
+
+bool SystemFile::StartSync()
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    return ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || Fail(errno);
 }
 
 bool SystemFile::SetLastWriteTime(const QDateTime &time)
