@@ -6,6 +6,7 @@
 #include "platform/files/PathText.h"
 #include "tasks/ConfigUpdateBracket.h"
 #include "tasks/IUpdateReporter.h"
+#include "tasks/PluginFileChecksums.h"
 #include "tasks/UpdateState.h"
 #include "tasks/ViewerPlugins.h"
 #include "text/translation/Translation.h"
@@ -57,6 +58,10 @@ void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const Q
         return;
     reporter.AddProgressLine(TranslateText("!!Konfiguration wird aktualisiert"), plNormal);
 
+    const QString hostFolder = ExtractFilePath(state.HostProgram);
+    // The staged files' checksums need no document: they are read while it loads.
+    PluginFileChecksums checksums;
+    checksums.ReadAhead(InstalledPluginFiles(hostFolder, updatedFiles));
     TZavConfigExe configuration;
     // The loader's own error (parse error, locked file) says what is wrong with the
     // document; swallowed, only a later "no document assigned" error would remain.
@@ -69,8 +74,8 @@ void RefreshConfiguration(UpdateState &state, IUpdateReporter &reporter, const Q
         // much as loading the document). Whatever happens, the saved section is sealed.
         bool sealDue = false;
         try {
-            sealDue = RenewViewerPluginRegistrations(configuration, ExtractFilePath(state.HostProgram), stagingFolder,
-                                                     updatedFiles);
+            sealDue = RenewViewerPluginRegistrations(configuration, hostFolder, stagingFolder, updatedFiles,
+                                                     checksums);
             if (recordUpdate) {
                 MergeUpdateNumbers(configuration, state.UpdateNumber);
                 sealDue = false;
