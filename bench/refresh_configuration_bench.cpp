@@ -1,6 +1,8 @@
 // Benchmark of the configuration refresh (run by hand; reports ratios against the store
 // measured in the same run):
-//   build/bin/bench/refresh_configuration_bench [folder]
+//   build/bin/bench/refresh_configuration_bench [folder [copy]]
+// With copy, the document as the refresh with the update record left it is copied there,
+// to compare the bytes two builds write (the plugin files are the same in every run).
 // A generated host document of about 20 MB with 1,000 registered plugins, of which 100
 // are staged with a program file of 1 MB each. Timed: the whole refresh with the update
 // record (load, plugin registration with the CRC-32 of every staged plugin file, update
@@ -115,8 +117,9 @@ int main(int argc, char **argv)
 
     QStringList staged;
     QByteArray content(kPluginFileBytes, '\0');
+    QRandomGenerator random(kPlugins); // a fixed seed: the same files, and so the same document, in every run
     for (int p = 1; p <= kPlugins; p += kStagedEvery) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+        random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
         const QString name = QStringLiteral("Plugin%1.so").arg(p);
         if (!WriteFile(stage + '/' + name, content) || !WriteFile(host + '/' + name, content))
             return 1;
@@ -140,6 +143,12 @@ int main(int argc, char **argv)
     Print("refresh with update record",
           Measure([&] { RefreshConfiguration(settings, reporter, staged, RefreshStep::RenewPluginsAndRecordUpdate); }),
           floor);
+    if (argc > 2) {
+        const QString copy = QString::fromLocal8Bit(argv[2]);
+        QFile::remove(copy);
+        if (!QFile::copy(document, copy))
+            std::fprintf(stderr, "cannot copy the document to %s\n", argv[2]);
+    }
     Print("refresh without update record",
           Measure([&] { RefreshConfiguration(settings, reporter, staged, RefreshStep::RenewPlugins); }), floor);
 

@@ -50,9 +50,11 @@ SystemFile OpenSharedFile(const QString &fileName, int accessMode)
     }
 }
 
-QByteArray ReadSharedFile(const QString &fileName)
+QByteArray ReadSharedFile(const QString &fileName, FileReadMark *mark)
 {
     SystemFile file = OpenSharedFile(fileName, sfmRead);
+    if (mark)
+        *mark = FileReadMark::BeforeReading(file);
     QByteArray bytes;
     if (!ReadFileContents(file, bytes))
         throw HVException(LockMessage(fileName, sfmRead));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/FileContents.h"
+#include "platform/files/FileReadMark.h"
 #include "platform/system/SystemFile.h"
 
 #include <QByteArray>
@@ -20,8 +21,9 @@ constexpr int kSharedFileRetryMs = 100;
 // "gelesen"/"geschrieben" message after the wait.
 SystemFile OpenSharedFile(const QString &fileName, int accessMode);
 
-// The whole content of a file, read under read access (waiting as above).
-QByteArray ReadSharedFile(const QString &fileName);
+// The whole content of a file, read under read access (waiting as above). With mark,
+// it receives the mark of this reading (FileReadMark.h).
+QByteArray ReadSharedFile(const QString &fileName, FileReadMark *mark = nullptr);
 
 // Replaces the file's content through the crash-safe save (FileContents.h), taking the
 // exclusive lock on the existing file as OpenSharedFile does for update access. When

@@ -6,6 +6,7 @@
 #include "config/ZavSeal.h"
 #include "text/translation/Translation.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -432,7 +433,11 @@ bool TZavConfigNat::VerifySeal(const QString &section)
 
 bool TZavConfigNat::WriteSeal(const QString &section, const QString &sealKey)
 {
-    return WriteZavSeal(*this, [this](const QString &key) { return DocumentFor(key).ReadText(key); }, section, sealKey);
+    // Inside a bracket no read reloads a document and no write saves one.
+    const bool held = std::all_of(m_documents.cbegin(), m_documents.cend(),
+                                  [](const Entry &entry) { return entry.document->BracketOpen(); });
+    return WriteZavSeal(*this, [this](const QString &key) { return DocumentFor(key).ReadText(key); }, section, sealKey,
+                        held ? ZavSealDocuments::Held : ZavSealDocuments::MayReload);
 }
 
 IZavConfigNat *TZavConfigNat::GetRelatedConfig() { return this; }

@@ -116,12 +116,17 @@ void TZavConfigXML::WriteSkeletonIfMissing()
 void TZavConfigXML::Reload()
 {
     WriteSkeletonIfMissing();
-    ParseBytes(ReadSharedFile(m_fileName));
+    FileReadMark mark;
+    ++m_fileReads;
+    const bool parsed = ParseBytes(ReadSharedFile(m_fileName, &mark));
+    if (parsed)
+        m_readMark = mark;
     m_loadTimeMs = ConfigClockNow();
 }
 
-void TZavConfigXML::ParseBytes(QByteArray bytes)
+bool TZavConfigXML::ParseBytes(QByteArray bytes)
 {
+    m_readMark.Clear();
     m_errors.clear();
     if (IsCompressedConfig(bytes)) {
         QString error;
@@ -134,7 +139,7 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
         // Without a declaration near the start the file is no XML document of ours:
         // leave it unparsed and keep the tree held so far.
         if (!bytes.left(40).contains("<?xml"))
-            return;
+            return false;
 
         m_tree.reset();
         m_buffer.clear();
@@ -183,7 +188,7 @@ void TZavConfigXML::ParseBytes(QByteArray bytes)
     }
     TreeChanged();
     if (m_errors.isEmpty())
-        return;
+        return true;
     m_tree.reset();
     if (m_showErrors)
         ShowConfigParseErrors(m_errors + QStringList{m_fileName});
@@ -208,6 +213,8 @@ void TZavConfigXML::Save()
     // Without a tree there is nothing to write; the file keeps its content.
     if (!m_tree)
         return;
+    // From here on the file holds what was written, not what was read.
+    m_readMark.Clear();
     // A read-only document is skipped without a word. A document that vanished is no
     // read-only one: its save fails below, so that no change lives on in memory only.
     const bool fileThere = QueryFileEntry(m_fileName).IsFile();
@@ -241,10 +248,24 @@ void TZavConfigXML::SaveUnlessBracket()
 void TZavConfigXML::BeginUpdate()
 {
     if (m_depth == 0) {
-        Reload();
+        // The bracket is to work on the current disk state. Reading a large document
+        // again costs as much as its first load; when the file provably still holds
+        // what this object read and the tree was not changed since, the tree already is
+        // what a reload would give.
+        if (m_readMark.StillHolds(m_fileName))
+            m_loadTimeMs = ConfigClockNow();
+        else
+            Reload();
         m_bracketOpen = true;
     }
     ++m_depth;
+}
+
+void TZavConfigXML::TreeEdited()
+{
+    // The tree no longer is what was read: a bracket must read the file again (and
+    // drop an unsaved change, as it always did).
+    m_readMark.Clear();
 }
 
 void TZavConfigXML::EndUpdate()
@@ -412,6 +433,7 @@ pugi::xml_node TZavConfigXML::FindOrCreateElement(const QString &key)
     CheckKeyForWrite(key, parts);
     RefreshIfDue();
     ResetPathCache();
+    TreeEdited();
     if (!m_tree)
         return pugi::xml_node();
     pugi::xml_node node = m_tree->document_element();
@@ -614,6 +636,7 @@ void TZavConfigXML::DeleteValue(const QString &key, const QString &name)
 {
     pugi::xml_node element = FindElement(key, true);
     ResetPathCache();
+    TreeEdited();
     if (element)
         element.remove_attribute(ToUtf8(name).c_str());
 }
@@ -693,6 +716,7 @@ void TZavConfigXML::DeleteKey(const QString &key)
 {
     pugi::xml_node element = FindElement(key, true);
     ResetPathCache();
+    TreeEdited();
     // The root stays: a document without it could not be written.
     if (!element || element == m_tree->document_element())
         return;
@@ -707,6 +731,7 @@ void TZavConfigXML::ClearValue(const QString &key)
 {
     pugi::xml_node element = FindElement(key, true);
     ResetPathCache();
+    TreeEdited();
     if (!element) {
         ShowConfigMessage(ConfigMessageKind::Information, QStringLiteral("Nothing to delete"));
         return;

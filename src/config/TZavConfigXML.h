@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileReadMark.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,9 @@ public:
     QStringList ErrorList() const { return m_errors; }
     bool HasTree() const { return m_tree != nullptr; }
     int BracketDepth() const { return m_depth; }
+    // How often the object has read its file: shows whether a bracket worked on the tree
+    // it held or read the file anew.
+    int FileReads() const { return m_fileReads; }
     bool BracketOpen() const { return m_bracketOpen; }
 
     // Deepest element nesting a document may have; deeper files fail to load and
@@ -75,8 +80,9 @@ public:
     static constexpr qint64 kRefreshIntervalSeconds = 599;
 
     // Parses bytes as a loaded file would be parsed (decompression, byte-order mark,
-    // declaration test); used by the loader and by the fuzz target.
-    void ParseBytes(QByteArray bytes);
+    // declaration test); used by the loader and by the fuzz target. True when the tree
+    // now holds these bytes, false when they were no XML document and the tree stayed.
+    bool ParseBytes(QByteArray bytes);
     // The document in its exact file form, as a save writes it.
     QByteArray SerializedContent() const;
 
@@ -104,6 +110,7 @@ private:
     QString ElementText(const pugi::xml_node &element) const;
     void SetElementText(pugi::xml_node element, const QString &text);
     void SaveUnlessBracket();
+    void TreeEdited();
     void WriteSkeletonIfMissing();
     void SetAttributeSorted(pugi::xml_node element, const std::string &name, const std::string &value);
 
@@ -115,6 +122,10 @@ private:
     bool m_bracketOpen = false;
     QStringList m_errors;
     bool m_showErrors = true;
+    int m_fileReads = 0;
+    // Set while the tree holds exactly what the last read of the file gave: no change
+    // made since, in memory or by a save.
+    FileReadMark m_readMark;
 
     std::vector<std::string> m_cachedParts;
     std::vector<pugi::xml_node> m_cachedNodes;

@@ -6,6 +6,7 @@
 #include "platform/files/PathText.h"
 #include "tasks/ConfigUpdateBracket.h"
 #include "tasks/IUpdateReporter.h"
+#include "tasks/PluginFileChecksums.h"
 #include "tasks/ViewerPlugins.h"
 #include "text/translation/Translation.h"
 
@@ -56,6 +57,10 @@ void RefreshConfiguration(const RefreshSettings &settings, IUpdateReporter &repo
         return;
     reporter.AddProgressLine(TranslateText("!!Konfiguration wird aktualisiert"), plNormal);
 
+    const QString hostFolder = ExtractFilePath(settings.hostProgram);
+    // The staged files' checksums need no document: they are read while it loads.
+    PluginFileChecksums checksums;
+    checksums.ReadAhead(InstalledPluginFiles(hostFolder, updatedFiles));
     TZavConfigExe configuration;
     // The loader's own error (parse error, locked file) says what is wrong with the
     // document; swallowed, only a later "no document assigned" error would remain.
@@ -68,8 +73,8 @@ void RefreshConfiguration(const RefreshSettings &settings, IUpdateReporter &repo
         // much as loading the document). Whatever happens, the saved section is sealed.
         bool sealDue = false;
         try {
-            sealDue = RenewViewerPluginRegistrations(configuration, ExtractFilePath(settings.hostProgram),
-                                                     stagingFolder, updatedFiles);
+            sealDue = RenewViewerPluginRegistrations(configuration, hostFolder, stagingFolder, updatedFiles,
+                                                     checksums);
             if (step == RefreshStep::RenewPluginsAndRecordUpdate) {
                 QString updateNumber = settings.updateNumber;
                 MergeUpdateNumbers(configuration, updateNumber);

@@ -6,8 +6,8 @@
 #include "config/NumberedSubKeys.h"
 #include "platform/files/FileQueries.h"
 #include "platform/files/PathText.h"
-#include "platform/system/SystemFile.h"
 #include "tasks/ConfigUpdateBracket.h"
+#include "tasks/PluginFileChecksums.h"
 #include "tasks/PluginInfo.h"
 
 #include <algorithm>
@@ -58,20 +58,6 @@ PluginList ReadPluginList(IZavConfigNat &configuration)
     for (const int n : ReadNumberedSubKeys(configuration, kPluginList, QStringLiteral("Plug"), 1, list.count))
         list.stored.append({n, configuration.ReadString(PluginKey(n) + QStringLiteral("\\PluginName"), QString())});
     return list;
-}
-
-// The CRC-32 of an existing plugin file; false when there is no file at path. A file
-// that is there but cannot be read raises: a PluginID written for it would be wrong,
-// and keeping the old one would leave a registration that no longer fits the file.
-bool PluginFileCRC32(const QString &path, quint32 &crc)
-{
-    if (!FileExists(path))
-        return false;
-    SystemFile file;
-    if (!file.Open(path, SystemFile::Mode::Read))
-        throw HVException(FormatText(QStringLiteral("Datei %s kann nicht geöffnet werden"), {path}));
-    crc = FileCRC32(path);
-    return true;
 }
 
 QString PluginIdText(quint32 crc)
@@ -142,13 +128,25 @@ void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFold
     // it is renewed once after the last change rather than after each: the document
     // reaches the disk only when the bracket closes, and what it holds then is the same.
     InUpdateBracket(configuration, [&] {
-        if (RenewViewerPluginRegistrations(configuration, hostFolder, stagingFolder, stagedFiles))
+        PluginFileChecksums checksums;
+        if (RenewViewerPluginRegistrations(configuration, hostFolder, stagingFolder, stagedFiles, checksums))
             SealSecuritySection(configuration);
     });
 }
 
+QStringList InstalledPluginFiles(const QString &hostFolder, const QStringList &stagedFiles)
+{
+    const QString host = ExcludeTrailingSeparators(hostFolder);
+    QStringList paths;
+    paths.reserve(stagedFiles.size());
+    for (const QString &relative : stagedFiles)
+        paths.append(host + QLatin1Char('/') + relative);
+    return paths;
+}
+
 bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString &hostFolder,
-                                    const QString &stagingFolder, const QStringList &stagedFiles)
+                                    const QString &stagingFolder, const QStringList &stagedFiles,
+                                    PluginFileChecksums &checksums)
 {
     const PluginList registered = ReadPluginList(configuration);
     // A plugin without a name is no registered plugin, whatever Count claims: a staged
@@ -156,9 +154,15 @@ bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString 
     const auto registeredNumber = [&registered](const QString &name) {
         return name.isEmpty() ? 0 : registered.NumberOf(name);
     };
+    const QString host = ExcludeTrailingSeparators(hostFolder);
+    // Only a file named like a registered plugin is ever checksummed.
+    QStringList candidates;
+    for (const QString &relative : stagedFiles)
+        if (registeredNumber(RemoveFileExtension(relative, true)) > 0)
+            candidates.append(host + QLatin1Char('/') + relative);
+    checksums.KeepOnly(candidates);
     if (registered.IsEmpty())
         return false; // nothing registered: nothing to renew
-    const QString host = ExcludeTrailingSeparators(hostFolder);
     const QString staging = ExcludeTrailingSeparators(stagingFolder);
 
     bool changed = false;
@@ -184,7 +188,7 @@ bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString 
                 continue; // an archive of an unregistered plugin: its file name is not tried
             const int number = registeredNumber(RemoveFileExtension(relative, true));
             quint32 crc = 0;
-            if (number > 0 && PluginFileCRC32(host + QLatin1Char('/') + relative, crc)) {
+            if (number > 0 && checksums.Checksum(host + QLatin1Char('/') + relative, crc)) {
                 WritePluginId(configuration, PluginKey(number), crc);
                 changed = true;
             }

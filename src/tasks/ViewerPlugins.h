@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class IZavConfigNat;
+class PluginFileChecksums;
 
 // Registration of the host's viewer plugins in the sealed section "Security" of its
 // configuration document: Security\Plugin carries the named value "Count", and each
@@ -40,9 +41,16 @@ void RegisterViewerPlugins(IZavConfigNat &configuration, const QString &hostFold
 // RegisterViewerPlugins without its closing reseal, for a caller that changes the
 // section further and reseals once at the end: true when a registration changed, so that
 // the section's seal is due. Must run inside a change bracket. When it fails part way,
-// the changes made so far are resealed before the failure propagates.
+// the changes made so far are resealed before the failure propagates. The checksums of
+// the installed files come from checksums, which may have begun reading them ahead
+// (InstalledPluginFiles).
 bool RenewViewerPluginRegistrations(IZavConfigNat &configuration, const QString &hostFolder,
-                                    const QString &stagingFolder, const QStringList &stagedFiles);
+                                    const QString &stagingFolder, const QStringList &stagedFiles,
+                                    PluginFileChecksums &checksums);
+
+// The installed copies of stagedFiles in hostFolder, in list order: the files whose
+// checksums a registration pass may need, before the registered plugins are known.
+QStringList InstalledPluginFiles(const QString &hostFolder, const QStringList &stagedFiles);
 
 // The key Security\Plugin\PlugN of the plugin named pluginName (exact match; the first
 // of several). For a name not registered: the key after the last entry, and with

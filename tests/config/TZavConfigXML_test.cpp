@@ -1,6 +1,9 @@
 #include "config/ConfigTestSupport.h"
 #include "config/ConfigHooks.h"
 #include "config/TZavConfigXMLFast.h"
+#include "platform/files/FileReadMark.h"
+#include "platform/system/SystemFile.h"
+#include "platform/system/SystemFileStamp.h"
 #include "common/HVException.h"
 #include "support/TestSupport.h"
 
@@ -8,7 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -265,6 +272,83 @@ TEST_F(ConfigXmlTest, BracketsSaveOnceAndDestructionClosesThem)
     EXPECT_EQ(doc.BracketDepth(), -1);
     doc.BeginUpdate();
     EXPECT_FALSE(doc.BracketOpen());
+}
+
+// The bracket reads the file again unless it provably still holds what the object read:
+// the same file, size and change time, read more than a clock step after its last
+// change. No way of changing the file may slip through; an unchanged file is not read.
+TEST_F(ConfigXmlTest, BracketReadsTheFileAgainUnlessItProvablyStillHoldsWhatWasRead)
+{
+    const QByteArray one = kSkeleton.left(kSkeleton.size() - 12) + "<A>s1</A>\r\n</HALVREN>\r\n";
+    const QByteArray two = kSkeleton.left(kSkeleton.size() - 12) + "<A>s2</A>\r\n</HALVREN>\r\n";
+    ASSERT_EQ(one.size(), two.size());
+    const QString a = QStringLiteral("A");
+
+    // Whether this file system's change times can prove anything (a local disk).
+    WriteBytes(path, one);
+    SystemFile probe;
+    ASSERT_TRUE(probe.Open(path, SystemFile::Mode::Read));
+    if (!SystemFileStampedByThisClock(probe))
+        GTEST_SKIP() << "the temporary folder is on a file system stamped by another clock";
+    probe.Close();
+
+    // Waits (by the clock, not a fixed time) until a reading counts as distinct from the
+    // file's last change.
+    const auto waitPastLastChange = [this] {
+        SystemFileStamp stamp;
+        ASSERT_TRUE(SystemStampOfPath(path, stamp));
+        const qint64 changed = stamp.changeSeconds * 1000000000 + stamp.changeNanoseconds;
+        while (SystemFileClockNowNs() - changed <= FileChangeTimeStepNs(stamp.changeNanoseconds))
+            QThread::usleep(500);
+    };
+    const auto rewriteInPlace = [this](const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // no truncation: same size, same file
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+
+    const struct
+    {
+        const char *name;
+        bool waitBeforeLoading;
+        std::function<void(TZavConfigXMLFast &)> change;
+        bool readAgain;
+        const char *value; // of A inside the bracket
+    } cases[] = {
+        {"unchanged", true, [](TZavConfigXMLFast &) {}, false, "1"},
+        {"rewritten in place, same size", true, [&](TZavConfigXMLFast &) { rewriteInPlace(two); }, true, "2"},
+        {"replaced by a rename, same size", true,
+         [&](TZavConfigXMLFast &) {
+             WriteBytes(path + QStringLiteral(".new"), two);
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+         },
+         true, "2"},
+        {"touched", true,
+         [&](TZavConfigXMLFast &) { ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0), 0); },
+         true, "1"},
+        // Loaded within the tick of the last write, and written again in that tick: the
+        // change time may well be the same, so only reading tells.
+        {"rewritten in the tick it was read in", false, [&](TZavConfigXMLFast &) { rewriteInPlace(two); }, true, "2"},
+        // An unsaved change in memory is dropped by the bracket's reading, as it always was.
+        {"changed in memory only", true,
+         [&](TZavConfigXMLFast &doc) { doc.DeleteValue(QString(), QStringLiteral("Version")); }, true, "1"},
+    };
+    for (const auto &c : cases) {
+        WriteBytes(path, one);
+        if (c.waitBeforeLoading)
+            waitPastLastChange();
+        TZavConfigXMLFast doc;
+        doc.LoadFromFile(path);
+        ASSERT_EQ(doc.ReadString(a, QString()), QStringLiteral("1")) << c.name;
+        const int reads = doc.FileReads();
+        c.change(doc);
+        doc.BeginUpdate();
+        EXPECT_EQ(doc.FileReads() - reads, c.readAgain ? 1 : 0) << c.name;
+        EXPECT_EQ(doc.ReadString(a, QString()), QString::fromLatin1(c.value)) << c.name;
+        EXPECT_EQ(doc.ReadValue(QString(), QStringLiteral("Version")), QStringLiteral("1.1")) << c.name;
+        doc.EndUpdate();
+    }
 }
 
 TEST_F(ConfigXmlTest, EqualValueStillSavesOutsideABracket)

@@ -193,3 +193,51 @@ TEST_F(SealTest, WriteSealThenVerify)
 }
 
 } // namespace
+
+// A seal written inside a bracket reads the section once for both seals; it must give
+// the very bytes of the seals computed one after the other, also where the write of
+// the first seal touches what the second covers.
+TEST(SealWriteTest, OneWalkGivesTheBytesOfOneSealAfterTheOther)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<HALVREN Version=\"1.1\">\r\n<Security>\r\n"
+                            "<B Id=\"2\">sb</B>\r\n<A>sa<C>ic</C>\r\n</A>\r\n";
+    const QByteArray tail = "</Security>\r\n</HALVREN>\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray section; // what stands between head and tail
+        const char *sealKey;
+    } cases[] = {
+        {"no seal yet", "", "Security\\Pruefsumme"},
+        {"an old seal", "<Pruefsumme>sold</Pruefsumme>\r\n", "Security\\Pruefsumme"},
+        {"two seal elements", "<Pruefsumme>sold</Pruefsumme>\r\n<Pruefsumme>ssecond</Pruefsumme>\r\n",
+         "Security\\Pruefsumme"},
+        {"a seal element with a child", "<Pruefsumme><X>sx</X>\r\n</Pruefsumme>\r\n", "Security\\Pruefsumme"},
+        {"seal key elsewhere in the section", "", "Security\\Other"},
+        {"seal key outside the section", "", "Elsewhere\\Pruefsumme"},
+    };
+    for (const auto &c : cases) {
+        TempFolder folder;
+        QByteArray written[2];
+        for (int held = 0; held < 2; ++held) {
+            const QString path = folder.File(QStringLiteral("seal%1.hvk").arg(held));
+            WriteBytes(path, head + c.section + tail);
+            TZavConfigNat router;
+            ASSERT_TRUE(router.LoadFromFile(path, true));
+            const QString section = QStringLiteral("Security");
+            const QString sealKey = QString::fromLatin1(c.sealKey);
+            router.BeginUpdate();
+            const bool verified = held ? router.WriteSeal(section, sealKey)
+                                       : WriteZavSeal(
+                                             router,
+                                             [&router](const QString &key) { return router.DocumentFor(key).ReadText(key); },
+                                             section, sealKey, ZavSealDocuments::MayReload);
+            router.EndUpdate();
+            EXPECT_TRUE(verified) << c.name;
+            EXPECT_TRUE(router.VerifySeal(section)) << c.name;
+            written[held] = ReadBytes(path);
+        }
+        EXPECT_TRUE(written[1].contains("PruefsummeINET=")) << c.name;
+        EXPECT_EQ(written[0], written[1]) << c.name;
+    }
+}
