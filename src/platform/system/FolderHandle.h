@@ -66,6 +66,8 @@ public:
         QDateTime lastWrite;  // UTC
         quint64 device = 0;   // with inode: tells whether two names reach the same entry
         quint64 inode = 0;
+        quint64 names = 0;    // hard links: a file with more than one name is reachable
+                              // (and writable) elsewhere too
     };
 
     struct Entry
@@ -105,6 +107,12 @@ public:
                 Replace replace, int *errorCode = nullptr) const;
 
     bool Remove(const QString &relative, Removal removal, int *errorCode = nullptr) const;
+
+    // Gives the entry at existingRelative (a link as itself) the second name newRelative
+    // below newFolder, which may be this folder (a hard link); fails with 80 when the new
+    // name is taken, 17 across file systems, 5 where the file system has no hard links.
+    bool Link(const QString &existingRelative, const FolderHandle &newFolder, const QString &newRelative,
+              int *errorCode = nullptr) const;
 
     // The entries other than "." and "..", in the order the file system delivers them.
     bool List(QList<Entry> &entries, int *errorCode = nullptr) const;
