@@ -22,8 +22,9 @@ public:
     // update copies into the same place below preparedFolder (a new folder inside a
     // private one).
     void Start(const QString &stagingFolder, const QStringList &stagedFiles, const QString &preparedFolder);
-    // Waits for the worker. When writing a copy failed (no space, say), every prepared
-    // copy is removed, so the update copies from the staging folder as it did before.
+    // Waits for the worker, whose last step makes every prepared copy durable. When
+    // writing or flushing a copy failed (no space, say), every prepared copy is removed,
+    // so the update copies from the staging folder as it did before.
     void Finish();
     // Stops the worker early and removes the prepared copies.
     void Discard();
