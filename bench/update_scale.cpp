@@ -15,6 +15,8 @@
 //     and that per staged file;
 //   - rsync + sync over the same trees in the same round, and the ratio of the two
 //     (computed per round, so both sides of a ratio saw the same machine state);
+//   - the same with --remove-source-files, which deletes the staged files as the
+//     updater's clean-up does, and the ratio to that;
 //   - the updater's peak resident memory (ru_maxrss of the child);
 //   - with --compare, the same for a second build (the one before a change) and the ratio
 //     of the two updaters.
@@ -30,6 +32,9 @@
 // Needs rsync (apt-get install rsync) and strip (binutils). Run by hand, as root:
 //   build/bin/bench/update_scale [--runs N] [--work FOLDER] [--compare OTHER_QXUPDATER]
 //                                QXUPDATER [STAGED_FILES...]
+//   build/bin/bench/update_scale --prepare FOLDER QXUPDATER STAGED_FILES
+// (the second form only makes one ready tree, to run the updater by hand under strace or
+// perf)
 // STAGED_FILES defaults to 1000 10000 50000; --runs to 5; the work folder ($TMPDIR or /tmp)
 // needs room for four copies of the largest tree (50,000 files: about 1 GB).
 #include <QCoreApplication>
@@ -84,12 +89,14 @@ struct Options {
     QString compare;
     std::vector<int> sizes;
     QString runtime; // XDG_RUNTIME_DIR of the updater runs
+    QString prepare; // only make one ready tree there, for strace or perf by hand
 };
 
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "as root: update_scale [--runs N] [--work FOLDER] [--compare OTHER_QXUPDATER] QXUPDATER "
-                         "[STAGED_FILES...]\n");
+                         "[STAGED_FILES...]\n"
+                         "         update_scale --prepare FOLDER QXUPDATER STAGED_FILES\n");
     std::exit(2);
 }
 
@@ -108,6 +115,8 @@ Options ParseOptions(const QStringList &arguments)
             options.runs = value().toInt();
         else if (argument == QLatin1String("--work"))
             options.work = value();
+        else if (argument == QLatin1String("--prepare"))
+            options.prepare = QFileInfo(value()).absoluteFilePath();
         else if (argument == QLatin1String("--compare"))
             options.compare = QFileInfo(value()).absoluteFilePath();
         else if (options.updater.isEmpty())
@@ -295,12 +304,26 @@ void CheckUpdated(const QString &host, int files, const char *who)
     }
 }
 
-double TimeRsync(const QString &work)
+// The two baselines: what an administrator types for the replacement with backups, and
+// the same with the staged files removed as they are copied, which is the work the
+// updater's clean-up adds (on a file system that discards freed blocks at once, deleting
+// a file that has reached the disk costs about as much as copying it).
+enum class Baseline { Rsync, RsyncRemovingStaged };
+
+const char *NameOf(Baseline baseline)
 {
+    return baseline == Baseline::Rsync ? "rsync + sync" : "rsync --remove-source-files + sync";
+}
+
+double TimeRsync(const QString &work, Baseline baseline)
+{
+    QStringList arguments{QStringLiteral("-a"), QStringLiteral("--backup"),
+                          QStringLiteral("--backup-dir=") + work + QStringLiteral("/host/backup/progupdate")};
+    if (baseline == Baseline::RsyncRemovingStaged)
+        arguments << QStringLiteral("--remove-source-files");
+    arguments << work + QStringLiteral("/staging/") << work + QStringLiteral("/host/");
     const double start = Now();
-    Run(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--backup"),
-                                  QStringLiteral("--backup-dir=") + work + QStringLiteral("/host/backup/progupdate"),
-                                  work + QStringLiteral("/staging/"), work + QStringLiteral("/host/")});
+    Run(QStringLiteral("rsync"), arguments);
     Run(QStringLiteral("sync"), {});
     return Now() - start;
 }
@@ -330,10 +353,12 @@ QString Format(const Spread &s, double scale, int decimals)
 struct Contestant {
     const char *name;
     QString program;
-    std::vector<double> net;   // wall time less the pauses
-    std::vector<double> ratio; // net / rsync + sync of the same round
+    std::vector<double> net;      // wall time less the pauses
+    std::vector<double> ratio[2]; // net / each baseline of the same round
     std::vector<double> peakMb;
 };
+
+constexpr Baseline kBaselines[] = {Baseline::Rsync, Baseline::RsyncRemovingStaged};
 
 void MeasureSize(const Options &options, int files, const QString &base)
 {
@@ -346,25 +371,22 @@ void MeasureSize(const Options &options, int files, const QString &base)
     std::vector<Contestant> contestants{{"updater", options.updater, {}, {}, {}}};
     if (!options.compare.isEmpty())
         contestants.push_back({"compared", options.compare, {}, {}, {}});
-    std::vector<double> rsyncs;
+    // Who runs in a round: the updaters by index, the baselines as -1 - their index.
+    const int entrants = int(contestants.size()) + 2;
+    std::vector<double> baselines[2];
     std::vector<double> newOverOld;
     for (int round = 0; round < options.runs; ++round) {
-        // rsync first in even rounds, last in odd ones; the updaters alternate too.
-        std::vector<int> order;
-        for (size_t i = 0; i < contestants.size(); ++i)
-            order.push_back(int((i + size_t(round)) % contestants.size()));
-        if (round % 2)
-            order.insert(order.begin(), -1);
-        else
-            order.push_back(-1);
-        double rsync = 0;
+        // The order rotates from round to round, so no one always follows the same work.
+        double baselineTime[2] = {};
         std::vector<double> wall(contestants.size());
         std::vector<double> peak(contestants.size());
-        for (int who : order) {
+        for (int slot = 0; slot < entrants; ++slot) {
+            const int who = (slot + round) % entrants - 2;
             FreshCopies(pristine, work, who < 0 ? QString() : contestants[size_t(who)].program);
             if (who < 0) {
-                rsync = TimeRsync(work);
-                CheckUpdated(work + QStringLiteral("/host"), files, "rsync");
+                const Baseline baseline = kBaselines[-1 - who];
+                baselineTime[-1 - who] = TimeRsync(work, baseline);
+                CheckUpdated(work + QStringLiteral("/host"), files, NameOf(baseline));
             } else {
                 const UpdaterRound run = RunUpdater(work, options.runtime, base + QStringLiteral("/updater.log"));
                 CheckUpdated(work + QStringLiteral("/host"), files, contestants[size_t(who)].name);
@@ -373,32 +395,34 @@ void MeasureSize(const Options &options, int files, const QString &base)
             }
             QDir(work).removeRecursively();
         }
-        rsyncs.push_back(rsync);
+        std::printf("  %d files, round %d:", files, round + 1);
+        for (int b = 0; b < 2; ++b) {
+            baselines[b].push_back(baselineTime[b]);
+            std::printf(" %s %.3f s;", NameOf(kBaselines[b]), baselineTime[b]);
+        }
         for (size_t i = 0; i < contestants.size(); ++i) {
-            const double net = wall[i] - PausesTotal();
-            contestants[i].net.push_back(net);
-            contestants[i].ratio.push_back(net / rsync);
-            contestants[i].peakMb.push_back(peak[i]);
+            Contestant &c = contestants[i];
+            c.net.push_back(wall[i] - PausesTotal());
+            for (int b = 0; b < 2; ++b)
+                c.ratio[b].push_back(c.net.back() / baselineTime[b]);
+            c.peakMb.push_back(peak[i]);
+            std::printf(" %s %.3f s less pauses (%.1f MB);", c.name, c.net.back(), c.peakMb.back());
         }
         if (contestants.size() == 2)
             newOverOld.push_back(contestants[0].net.back() / contestants[1].net.back());
-        std::printf("  %d files, round %d: rsync + sync %.3f s", files, round + 1, rsync);
-        for (const Contestant &c : contestants)
-            std::printf(", %s %.3f s less pauses (%.1f MB)", c.name, c.net.back(), c.peakMb.back());
         std::printf("\n");
         std::fflush(stdout);
     }
 
-    const Spread rsync = SpreadOf(rsyncs);
     for (const Contestant &c : contestants) {
-        const Spread net = SpreadOf(c.net);
-        std::printf("| %d (%d staged) | %s | %s | %s | %s | %s | %s |\n", files, staged, c.name,
-                    qPrintable(Format(net, 1, 3)), qPrintable(Format(SpreadOf(c.net), 1e6 / staged, 0)),
-                    qPrintable(Format(rsync, 1, 3)), qPrintable(Format(SpreadOf(c.ratio), 1, 2)),
+        std::printf("| %d (%d staged) | %s | %s | %s | %s | %s | %s | %s | %s |\n", files, staged, c.name,
+                    qPrintable(Format(SpreadOf(c.net), 1, 3)), qPrintable(Format(SpreadOf(c.net), 1e6 / staged, 0)),
+                    qPrintable(Format(SpreadOf(baselines[0]), 1, 3)), qPrintable(Format(SpreadOf(c.ratio[0]), 1, 2)),
+                    qPrintable(Format(SpreadOf(baselines[1]), 1, 3)), qPrintable(Format(SpreadOf(c.ratio[1]), 1, 2)),
                     qPrintable(Format(SpreadOf(c.peakMb), 1, 1)));
     }
     if (!newOverOld.empty())
-        std::printf("| %d | updater / compared | %s |\n", files, qPrintable(Format(SpreadOf(newOverOld), 1, 2)));
+        std::printf("| %d | updater / compared, run less pauses | %s |\n", files, qPrintable(Format(SpreadOf(newOverOld), 1, 2)));
     std::fflush(stdout);
     QDir(base).removeRecursively();
 }
@@ -417,6 +441,13 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (!options.prepare.isEmpty()) {
+        MakeTrees(options.prepare + QStringLiteral("/staging"), options.prepare + QStringLiteral("/host"),
+                  options.sizes.front(), options.updater);
+        WriteJob(options.prepare + QStringLiteral("/staging"), options.prepare + QStringLiteral("/host"));
+        std::printf("QT_QPA_PLATFORM=offscreen %s/staging/qxupdater\n", qPrintable(options.prepare));
+        return 0;
+    }
     const QString base = options.work + QStringLiteral("/qx-bench-update-scale");
     options.runtime = base + QStringLiteral("/runtime");
     QDir().mkpath(options.runtime);
@@ -426,8 +457,8 @@ int main(int argc, char **argv)
         std::printf(" %s %.0f ms;", pause.what, pause.seconds * 1000);
     std::printf(" %.3f s in all\n", PausesTotal());
     std::printf("%d rounds per size; each figure: median [min-max]\n", options.runs);
-    std::printf("| staged files | build | run less pauses, s | per staged file, us | rsync + sync, s | ratio to rsync + sync | "
-                "peak memory, MB |\n|---|---|---|---|---|---|---|\n");
+    std::printf("| staged files | build | run less pauses, s | per staged file, us | rsync + sync, s | ratio | "
+                "rsync --remove-source-files + sync, s | ratio | peak memory, MB |\n|---|---|---|---|---|---|---|---|---|\n");
     for (int files : options.sizes)
         MeasureSize(options, files, base + QStringLiteral("/size"));
     QDir(base).removeRecursively();
