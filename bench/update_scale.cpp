@@ -1,6 +1,8 @@
 // The whole unattended update at scale, beside what an administrator would type for the
 // same replace-with-backup work made durable: `rsync -a --backup --backup-dir=...` of the
-// same staged tree into a copy of the same host folder, followed by `sync`.
+// same staged tree into a copy of the same host folder, followed by `sync --file-system`
+// of the host folder (the updater's one syncfs; a plain sync would also wait for other
+// programs' writes on other file systems).
 //
 // The tree: 4 KB files in folders of 100, every second one replacing an existing host file
 // (older content of another length), plus what a release stages beside them: the updater
@@ -324,7 +326,9 @@ double TimeRsync(const QString &work, Baseline baseline)
     arguments << work + QStringLiteral("/staging/") << work + QStringLiteral("/host/");
     const double start = Now();
     Run(QStringLiteral("rsync"), arguments);
-    Run(QStringLiteral("sync"), {});
+    // The file system of the host folder, as the updater's one syncfs: a plain sync would
+    // also wait for whatever other programs left unwritten on other file systems.
+    Run(QStringLiteral("sync"), {QStringLiteral("--file-system"), work + QStringLiteral("/host")});
     return Now() - start;
 }
 
