@@ -7,6 +7,7 @@ QX_PACKAGES=(
     util-linux fonts-dejavu-core gettext
     xvfb libxcb1-dev libboost-stacktrace-dev
     dpkg-dev file lintian
+    fuse3 libfuse3-dev libspdlog-dev libtoml11-dev  # LazyFS, for the power-cut tests
 )
 
 qx_install_dependencies()
