@@ -215,6 +215,16 @@ protected:
         return folders.isEmpty() ? QString() : folders.first();
     }
 
+    // A run's private folder that still holds its journal: the next run takes its job up.
+    bool JournalLeft() const
+    {
+        const QString work = WorkFolder();
+        return !work.isEmpty() && QueryFileEntry(UpdateWorkFolder::JournalPathIn(work)).Exists();
+    }
+
+    // What of the runs' private folders is left after a run that ended normally.
+    virtual bool WorkFolderLeftOver() const { return !WorkFolder().isEmpty(); }
+
     // The staged file at share `at` of the list (job file left out).
     QString FileAt(double at, bool replacedOnly = false) const
     {
@@ -350,7 +360,7 @@ protected:
         EXPECT_EQ(HostDifferences(), "") << "the host folder";
         EXPECT_EQ(BackupDifferences(), "")
             << "the previous version of every replaced file; the run logs:\n" << LogLines().join('\n').toStdString();
-        EXPECT_TRUE(WorkFolder().isEmpty()) << "the private folder is gone";
+        EXPECT_FALSE(WorkFolderLeftOver()) << "the private folder is gone";
         EXPECT_TRUE(interruptedupdate::Digests(stage).empty()) << "the staged files are gone";
     }
 
@@ -377,7 +387,7 @@ protected:
     // same bytes and times, as a host that starts the same update again would.
     void RestoreJobIfDeleted()
     {
-        if (WorkFolder().isEmpty())
+        if (!JournalLeft())
             return;
         for (const QString &name : {QStringLiteral("qx_update.ini"), QStringLiteral("qxupdater")}) {
             if (!QFile::exists(stage + '/' + name)) {
