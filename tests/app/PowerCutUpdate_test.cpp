@@ -72,6 +72,24 @@ protected:
         ASSERT_TRUE(disk.SettleFolder(disk.Path()));
     }
 
+    // The catalogue's job file is on the disk before it starts the updater.
+    void JobWritten() override { ASSERT_TRUE(disk.SettleFolder(stage)); }
+
+    // The job is put back with the same bytes and times, as in the kill test. LazyFS reports
+    // a cached file's time of writing, and its flush stamps the backing file anew, so the
+    // copies are made durable first, then given their times, then the cache is dropped so
+    // that what it reports is what its backing folder holds.
+    void RestoreJobIfDeleted() override
+    {
+        if (!JournalLeft())
+            return;
+        InterruptedUpdateFixture::RestoreJobIfDeleted();
+        ASSERT_TRUE(disk.SettleFolder(stage));
+        for (const QString &name : {QStringLiteral("qx_update.ini"), QStringLiteral("qxupdater")})
+            ASSERT_EQ(QProcess::execute("touch", {"-m", "-r", jobCopy + '/' + name, stage + '/' + name}), 0);
+        ASSERT_TRUE(disk.PowerCut());
+    }
+
     // FUSE keeps a file that is deleted while open under a hidden name until it is closed
     // (libfuse 3 has no option to delete it at once), so a run that deletes its journal
     // while holding it cannot remove its private folder; the folder is empty once the run

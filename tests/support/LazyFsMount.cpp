@@ -90,8 +90,12 @@ QString LazyFsMount::Mount(const QString &mountPoint, const QString &stateFolder
     if (!script.waitForFinished(kMountTimeoutMs) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
         script.kill();
         script.waitForFinished();
-        return QStringLiteral("LazyFS could not be mounted at %1: %2")
-            .arg(mountPoint, QString::fromLocal8Bit(script.readAllStandardError()));
+        QString log;
+        QDirIterator logs(stateFolder, {QStringLiteral("lazyfs.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext())
+            log += QString::fromLocal8Bit(testsupport::ReadBytes(logs.next()).right(4000));
+        return QStringLiteral("LazyFS could not be mounted at %1: %2 %3")
+            .arg(mountPoint, QString::fromLocal8Bit(script.readAllStandardError()), log);
     }
     const QList<QByteArray> lines = script.readAllStandardOutput().trimmed().split('\n');
     if (lines.size() != 3 || !lines.at(2).startsWith("pid "))
