@@ -70,6 +70,10 @@ inline std::map<QString, QByteArray> Digests(const QString &folder, const QStrin
     ListFiles(files, folder, QStringLiteral("*.*"), false, true, false);
     // ListFiles leaves out hidden folders; the updater's private folder is checked apart.
     for (const QString &relative : std::as_const(files)) {
+        // FUSE keeps a file that was deleted while open under such a name until it is
+        // closed; the power-cut tests run on a FUSE mount. No file of the updater's.
+        if (ExtractFileName(relative).startsWith(QLatin1String(".fuse_hidden")))
+            continue;
         if (std::none_of(skip.begin(), skip.end(), [&](const QString &s) { return relative.startsWith(s); }))
             digests[relative] = Digest(folder + '/' + relative);
     }
