@@ -143,6 +143,9 @@ protected:
             }
             if (QFile::exists(updater)) {
                 EXPECT_EQ(RunUpdater(), 0);
+                if (phase == "applying") {
+                    EXPECT_TRUE(LogHasWarning("!!Unterbrochenes Update wird zurückgesetzt"));
+                }
             }
         } else {
             ++tally.endedBeforeCut;
