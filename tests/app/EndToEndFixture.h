@@ -21,12 +21,6 @@ protected:
         QFile::setPermissions(updater, QFile::permissions(QStringLiteral(QX_BIN_DIR "/qxupdater")));
     }
 
-    void PlaceFoldersIn(const QString &parent)
-    {
-        UpdateFolderFixture::PlaceFoldersIn(parent);
-        updater = stage + QStringLiteral("/qxupdater");
-    }
-
     void WriteJob(const QString &hostProgram, int32_t processId, const QString &parameters = QString())
     {
         const QString job = QStringLiteral("[COMMON]\r\nORGEXECAPTION=Testkatalog\r\nORGEXE=%1\r\nORGPARAM=%2\r\n"

@@ -192,15 +192,11 @@ protected:
     {
         StartHost(running, {"--run-ms", "300"});
         WriteJob(hostProgram, int32_t(running.processId()));
-        JobWritten();
         QDir(jobCopy).removeRecursively();
         QDir().mkpath(jobCopy);
         for (const QString &name : {QStringLiteral("qx_update.ini"), QStringLiteral("qxupdater")})
             ASSERT_EQ(QProcess::execute("cp", {"-a", stage + '/' + name, jobCopy + '/' + name}), 0);
     }
-
-    // Called once the job file is written, before anything else looks at it.
-    virtual void JobWritten() {}
 
     // How long an uninterrupted run takes (for the moments at any time); checks its result.
     qint64 MeasureUninterruptedRun()
@@ -393,7 +389,7 @@ protected:
     // The job can be run again until the clean-up has deleted it. When the run was stopped
     // after that, while the journal still waits for its clean-up, it is put back with the
     // same bytes and times, as a host that starts the same update again would.
-    virtual void RestoreJobIfDeleted()
+    void RestoreJobIfDeleted()
     {
         if (!JournalLeft())
             return;

@@ -1,4 +1,4 @@
-// The real updater, unattended, with its host and staging folders on LazyFS, a file system
+// The real updater, unattended, with its host folder on LazyFS, a file system
 // that drops every write not yet made durable when told to: a power cut. The power is cut
 // at many moments of an update (waiting for the host, preparing, replacing, refreshing,
 // cleaning up, and at shares of an uninterrupted run's duration), then the same job runs
@@ -50,8 +50,13 @@ protected:
     void SetUp() override
     {
         QX_REQUIRE_ROOT("mounting LazyFS and the unattended mode need root");
-        QX_REQUIRE_MOUNTED(disk.Mount(root.File("disk"), root.File("lazyfs-state")));
-        PlaceFoldersIn(disk.Path());
+        QX_REQUIRE_MOUNTED(disk.Mount(root.File("disk")));
+        // The host folder, where the updater writes everything it writes (the private and
+        // the backup folder lie in it), is on LazyFS; the staging folder, which it only reads
+        // and empties, is not: FUSE keeps a file that is deleted while in use under a hidden
+        // name, and the updater deletes its own running program there, which a rerun would
+        // then take for a staged file.
+        PlaceHostIn(disk.Path());
         // Every program of the test inherits it; only the updater calls syncfs().
         preload = std::make_unique<testsupport::EnvGuard>("LD_PRELOAD", QFile::encodeName(LazyFsMount::SyncfsShim()));
         syncfsRoot = std::make_unique<testsupport::EnvGuard>("QX_SYNCFS_ROOT", QFile::encodeName(disk.Path()));
@@ -65,29 +70,11 @@ protected:
     }
 
     // The installation as before the first run, durable, with nothing of it in LazyFS's
-    // cache (see SettleFolder).
+    // cache (see LazyFsMount::Settle).
     void Reset() override
     {
         InterruptedUpdateFixture::Reset();
-        ASSERT_TRUE(disk.SettleFolder(disk.Path()));
-    }
-
-    // The catalogue's job file is on the disk before it starts the updater.
-    void JobWritten() override { ASSERT_TRUE(disk.SettleFolder(stage)); }
-
-    // The job is put back with the same bytes and times, as in the kill test. LazyFS reports
-    // a cached file's time of writing, and its flush stamps the backing file anew, so the
-    // copies are made durable first, then given their times, then the cache is dropped so
-    // that what it reports is what its backing folder holds.
-    void RestoreJobIfDeleted() override
-    {
-        if (!JournalLeft())
-            return;
-        InterruptedUpdateFixture::RestoreJobIfDeleted();
-        ASSERT_TRUE(disk.SettleFolder(stage));
-        for (const QString &name : {QStringLiteral("qx_update.ini"), QStringLiteral("qxupdater")})
-            ASSERT_EQ(QProcess::execute("touch", {"-m", "-r", jobCopy + '/' + name, stage + '/' + name}), 0);
-        ASSERT_TRUE(disk.PowerCut());
+        ASSERT_TRUE(disk.Settle(disk.Path()));
     }
 
     // FUSE keeps a file that is deleted while open under a hidden name until it is closed
@@ -119,6 +106,10 @@ protected:
         const QStringList damaged = DamagedFiles();
         tally.damagedAfterCut += damaged.isEmpty() ? 0 : 1;
         EXPECT_TRUE(damaged.isEmpty()) << "right after the cut, damaged " << FirstFew(damaged);
+        // What this check read stays in LazyFS's cache, and LazyFS stamps a file with a new
+        // time at every flush, even of one nobody wrote (see LazyFsMount::Settle): dropped,
+        // which changes nothing else, since nothing is being written.
+        EXPECT_TRUE(disk.PowerCut());
         return cutDuringRun;
     }
 
@@ -159,7 +150,8 @@ protected:
         if (host.empty()) {
             const std::string backups = BackupDifferences();
             tally.lostAfterRerun += backups.empty() ? 0 : 1;
-            EXPECT_EQ(backups, "") << "the previous version of every replaced file";
+            EXPECT_EQ(backups, "") << "the previous version of every replaced file; the run logs:\n"
+                                   << LogLines().join('\n').toStdString();
             const bool leftOver = WorkFolderLeftOver() || !interruptedupdate::Digests(stage).empty();
             tally.leftOverAfterRerun += leftOver ? 1 : 0;
             EXPECT_FALSE(leftOver) << "the private folder and the staged files are gone";

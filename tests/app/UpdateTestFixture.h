@@ -37,11 +37,10 @@ protected:
         state.RunningAsSystemAccount = true;
     }
 
-    // Puts the host and the staging folder below parent (another file system, say) instead
-    // of the test's own folder. Before SetUp.
-    void PlaceFoldersIn(const QString &parent)
+    // Puts the host folder below parent (another file system, say) instead of the test's
+    // own folder. Before SetUp.
+    void PlaceHostIn(const QString &parent)
     {
-        stage = parent + QStringLiteral("/stage");
         host = parent + QStringLiteral("/host");
         hostProgram = host + QStringLiteral("/host.exe");
         backup = host + QStringLiteral("/backup/progupdate");

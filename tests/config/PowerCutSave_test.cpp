@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         QX_REQUIRE_ROOT("mounting LazyFS needs root");
-        QX_REQUIRE_MOUNTED(disk.Mount(root.File("disk"), root.File("lazyfs-state")));
+        QX_REQUIRE_MOUNTED(disk.Mount(root.File("disk")));
         configHome = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", QFile::encodeName(disk.Path() + "/registry"));
         document = disk.Path() + '/' + GetParam().relative;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(document).path()));
@@ -154,7 +154,7 @@ TEST_P(PowerCutSave, TheDocumentIsWholeAfterEveryCutAndTheNextSaveLeavesNoTempor
     SaveVersions(1, 2);
     const QStringList entriesOfASave = FolderEntries();
     const qint64 saveUs = MeasureSaveUs(3, 4);
-    ASSERT_TRUE(disk.SettleFolder(disk.Path()));
+    ASSERT_TRUE(disk.Settle(disk.Path()));
     qint64 version = 7; // the last one saved
 
     const int cuts = qEnvironmentVariableIsSet("QX_SAVE_CUT_COUNT") ? qEnvironmentVariableIntValue("QX_SAVE_CUT_COUNT")

@@ -68,7 +68,7 @@ LazyFsMount::~LazyFsMount()
     Unmount();
 }
 
-QString LazyFsMount::Mount(const QString &mountPoint, const QString &stateFolder)
+QString LazyFsMount::Mount(const QString &mountPoint)
 {
     if (const QString problem = FuseProblem(); !problem.isEmpty())
         return problem;
@@ -78,7 +78,12 @@ QString LazyFsMount::Mount(const QString &mountPoint, const QString &stateFolder
     if (!QFile::exists(LazyFsBinary()))
         return QStringLiteral("LazyFS is not built at %1 (the CTest fixture LazyFsBuild builds it)").arg(LazyFsBinary());
 
-    QDir().mkpath(stateFolder);
+    // LazyFS takes a settings path that contains "-o" (in any case) for a mount option
+    // and then looks for its default settings instead: the state folder's name has no dash.
+    m_state = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qxlazyfs_XXXXXX"));
+    const QString stateFolder = m_state->path();
+    if (!m_state->isValid() || stateFolder.contains(QLatin1String("-o"), Qt::CaseInsensitive))
+        return QStringLiteral("no folder for LazyFS's state in %1 (it must not contain \"-o\")").arg(QDir::tempPath());
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // mount.sh keeps the backing folder in a fresh folder below TMPDIR: inside the test's
@@ -128,6 +133,7 @@ void LazyFsMount::Unmount()
         ::close(m_completionFd);
     m_completionFd = -1;
     m_pid = 0;
+    m_state.reset();
 }
 
 bool LazyFsMount::PowerCut()
@@ -144,10 +150,10 @@ bool LazyFsMount::PowerCut()
     return sent && ReadLine(m_completionFd, answer, kCommandTimeoutMs) && answer == "finished::clear-cache";
 }
 
-bool LazyFsMount::SettleFolder(const QString &folder)
+bool LazyFsMount::Settle(const QString &path)
 {
-    QStringList entries{folder};
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+    QStringList entries{path};
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         entries.append(it.next());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 // A LazyFS file system mounted for one test: it keeps written data in a cache of its own
 // until a program makes it durable (fsync), and on PowerCut() drops everything that is
@@ -18,10 +20,10 @@ public:
     LazyFsMount(const LazyFsMount &) = delete;
     LazyFsMount &operator=(const LazyFsMount &) = delete;
 
-    // Mounts LazyFS at mountPoint (created when missing), backed by a fresh folder in
-    // stateFolder. Empty on success, otherwise why it could not (no FUSE, LazyFS not built,
-    // the mount failed).
-    QString Mount(const QString &mountPoint, const QString &stateFolder);
+    // Mounts LazyFS at mountPoint (created when missing), backed by a fresh folder in the
+    // temporary folder that goes with this object. Empty on success, otherwise why it could
+    // not (no FUSE, LazyFS not built, the mount failed).
+    QString Mount(const QString &mountPoint);
     void Unmount();
     bool IsMounted() const { return m_pid > 0; }
     QString Path() const { return m_mountPoint; }
@@ -31,17 +33,20 @@ public:
     // would otherwise land after the cut.
     bool PowerCut();
 
-    // Makes every file and folder below folder durable, for fixtures written with cp,
-    // then drops the cache, so that what the mount shows of them is what its backing
-    // folder holds. (Otherwise LazyFS reports a file's cached times, which its backing
-    // file loses at the next cut, and a file untouched by the cut would seem changed.)
-    bool SettleFolder(const QString &folder);
+    // Makes the file at path, or every file and folder below the folder at path, durable
+    // (for fixtures written with cp), then drops the cache, so that what the mount shows
+    // of them is what its backing folder holds. Otherwise LazyFS reports a file's cached
+    // times, which its backing file does not have, and a file untouched by the next cut
+    // would seem changed by it. Note that LazyFS stamps a file with a new time at every
+    // fsync, even of a file nobody wrote: settle only what a test has just written.
+    bool Settle(const QString &path);
 
     // The library that gives syncfs() its meaning on the mount (FUSE does not pass it on):
     // a program run with LD_PRELOAD=SyncfsShim() and QX_SYNCFS_ROOT=Path().
     static QString SyncfsShim();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_state; // the backing folder, settings, fifos and log
     QString m_mountPoint;
     QString m_commandFifo;
     int m_completionFd = -1; // held open for the whole session: a notice without a reader is lost
