@@ -8,6 +8,7 @@ QX_PACKAGES=(
     xvfb libxcb1-dev libboost-stacktrace-dev libsystemd-dev
     dbus at-spi2-core python3-pyatspi
     dpkg-dev file lintian
+    fuse3 libfuse3-dev libspdlog-dev libtoml11-dev  # LazyFS, for the power-cut tests
 )
 
 qx_install_dependencies()

@@ -37,6 +37,15 @@ protected:
         job.HostProcessId = int32_t(getpid());
     }
 
+    // Puts the host folder below parent (another file system, say) instead of the test's
+    // own folder. Before SetUp.
+    void PlaceHostIn(const QString &parent)
+    {
+        host = parent + QStringLiteral("/host");
+        hostProgram = host + QStringLiteral("/host.exe");
+        backup = host + QStringLiteral("/backup/progupdate");
+    }
+
     void Stage(const QString &relative, const QByteArray &bytes) { testsupport::WriteBytes(stage + '/' + relative, bytes); }
     void Install(const QString &relative, const QByteArray &bytes) { testsupport::WriteBytes(host + '/' + relative, bytes); }
     QByteArray Installed(const QString &relative) const { return testsupport::ReadBytes(host + '/' + relative); }
