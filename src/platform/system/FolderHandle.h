@@ -106,6 +106,13 @@ public:
 
     bool Remove(const QString &relative, Removal removal, int *errorCode = nullptr) const;
 
+    // Gives the entry at existingRelative a second name newRelative below newFolder (a
+    // hard link; a symbolic link gets a second name as itself, never what it leads to).
+    // Never replaces an entry (80 when the name is taken); both on one file system (17
+    // otherwise).
+    bool Link(const QString &existingRelative, const FolderHandle &newFolder, const QString &newRelative,
+              int *errorCode = nullptr) const;
+
     // The entries other than "." and "..", in the order the file system delivers them.
     bool List(QList<Entry> &entries, int *errorCode = nullptr) const;
 

@@ -277,6 +277,33 @@ bool FolderHandle::Rename(const QString &oldRelative, const FolderHandle &newFol
     return Succeed(errorCode);
 }
 
+bool FolderHandle::Link(const QString &existingRelative, const FolderHandle &newFolder, const QString &newRelative,
+                        int *errorCode) const
+{
+    if (m_fd < 0 || newFolder.m_fd < 0)
+        return ReportClosed(errorCode);
+    QByteArray oldNative;
+    QByteArray newNative;
+    if (!EncodeRelativePath(existingRelative, oldNative) || !EncodeRelativePath(newRelative, newNative)
+        || oldNative.isEmpty() || newNative.isEmpty())
+        return ReportInvalidName(errorCode);
+    const ParentFolder from(m_fd, oldNative);
+    if (!from.IsOpen())
+        return Report(errorCode, from.Error(), ErrorCodeBeneath(from.Error(), m_fd, oldNative));
+    const ParentFolder to(newFolder.m_fd, newNative);
+    if (!to.IsOpen())
+        return Report(errorCode, to.Error(), ErrorCodeBeneath(to.Error(), newFolder.m_fd, newNative));
+    // Without AT_SYMLINK_FOLLOW a link at the old name is linked as itself.
+    if (::linkat(from.Handle(), from.Name(), to.Handle(), to.Name(), 0) != 0) {
+        const int error = errno;
+        const int code = error == EXDEV ? SystemErrorCode::NotSameDevice
+                         : error == ENOENT ? ErrorCodeBeneath(error, m_fd, oldNative)
+                                           : systemnative::ErrorCodeFor(error, QByteArray());
+        return Report(errorCode, error, code);
+    }
+    return Succeed(errorCode);
+}
+
 bool FolderHandle::Remove(const QString &relative, Removal removal, int *errorCode) const
 {
     if (m_fd < 0)

@@ -12,3 +12,8 @@ bool SystemStartFlushingFile(const QString &path);
 // folder) to the disk, and waits for it: one call instead of one flush per file. False
 // when it could not.
 bool SystemFlushFileSystem(const QString &path);
+
+class FolderHandle;
+// The same for the file system holding an open folder (FolderHandle.h), whatever its
+// name is now.
+bool SystemFlushFileSystem(const FolderHandle &folder);

@@ -1,5 +1,6 @@
 #include "platform/system/SystemFlush.h"
 
+#include "platform/system/FolderHandle.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemNative_linux.h"
 
@@ -42,6 +43,21 @@ bool SystemFlushFileSystem(const QString &path)
     const int fd = OpenForFlush(path, O_DIRECTORY);
     if (fd < 0)
         return false;
+    const bool flushed = ::syncfs(fd) == 0;
+    if (!flushed)
+        SetLastSystemError(errno);
+    ::close(fd);
+    return flushed;
+}
+
+bool SystemFlushFileSystem(const FolderHandle &folder)
+{
+    // The handle only names the folder (O_PATH); syncfs needs it opened for reading.
+    const int fd = folder.IsOpen() ? ::openat(folder.Handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        SetLastSystemError(folder.IsOpen() ? errno : EBADF);
+        return false;
+    }
     const bool flushed = ::syncfs(fd) == 0;
     if (!flushed)
         SetLastSystemError(errno);
