@@ -247,7 +247,9 @@ protected:
             return "no journal";
         SystemFile held;
         UpdateJournal::Contents journal;
-        if (UpdateJournal::Read(UpdateWorkFolder::JournalPathIn(work), journal, held) != UpdateJournal::ReadResult::Read)
+        FolderHandle folder;
+        if (!folder.Open(work)
+            || UpdateJournal::Read(folder, UpdateWorkFolder::JournalName(), journal, held) != UpdateJournal::ReadResult::Read)
             return "no journal";
         switch (journal.phase) {
         case UpdateJournal::Phase::Preparing: return "preparing";

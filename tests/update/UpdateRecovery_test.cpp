@@ -29,11 +29,12 @@ protected:
     RecordingReporter reporter;
     UpdateJournal ownJournal; // the journal of the run that recovers (kept in memory here)
     UpdateFolders folders;
+    const FolderHandle noOwnFolder; // the recovering run made none
 
     void SetUp() override
     {
         UpdateFolderFixture::SetUp();
-        folders = UpdateFoldersFor(stage, hostProgram);
+        folders = Folders();
     }
 
     QStringList WorkFolders() const { return FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()); }
@@ -43,13 +44,14 @@ protected:
     void DieWhileReplacing(const QStringList &files, const std::function<void(const QList<JournalEntry> &)> &cut)
     {
         UpdateWorkFolder work;
-        work.Open(host, stage, ListStagedFiles(stage), QString());
+        work.Open(folders.Host(), folders.Staging(), ListStagedFiles(folders.Staging()), QString());
         ASSERT_TRUE(work.IsValid());
         work.Preparation().Finish();
         const QList<JournalEntry> plan = PlanFileChanges(folders, files);
         work.Journal().SetPlan(plan);
-        ASSERT_TRUE(work.Journal().RecordApply({work.Path(), host}));
+        ASSERT_TRUE(work.Journal().RecordApply({&work.Folder(), &folders.Host()}));
         ForceFolders(backup);
+        folders.OpenBackup(FolderHandle::Creation::OpenExisting);
         cut(plan);
         // The object goes as a killed process would: its journal stays behind.
     }
@@ -57,7 +59,7 @@ protected:
     void Apply(const QList<JournalEntry> &plan)
     {
         RecordingReporter quiet;
-        ASSERT_EQ(ApplyFileChanges(quiet, folders, plan, nullptr, QString()), ApplyResult::Applied);
+        ASSERT_EQ(ApplyFileChanges(quiet, folders, plan, nullptr, ScratchEntry{}), ApplyResult::Applied);
     }
 };
 
@@ -120,7 +122,7 @@ TEST_F(UpdateRecovery, AnInterruptedReplacementIsUndoneWhereverTheKillCameAndThe
         DieWhileReplacing(files, c.cut);
         ASSERT_EQ(WorkFolders().size(), 1);
 
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
 
         EXPECT_TRUE(result.complete);
         EXPECT_FALSE(result.outcomeOfThisJob.has_value());
@@ -146,7 +148,7 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     Stage("qx_update.ini", "[COMMON]");
     {
         UpdateWorkFolder work;
-        work.Open(host, stage, ListStagedFiles(stage), QString());
+        work.Open(folders.Host(), folders.Staging(), ListStagedFiles(folders.Staging()), QString());
         work.Journal().SetPlan(PlanFileChanges(folders, {"a.dll", "b.dll", "c.dll", "qx_update.ini"}));
         ASSERT_TRUE(work.Journal().RecordOutcome(UpdateOutcome::FinishedWithErrors));
     }
@@ -154,7 +156,7 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     QFile::remove(stage + "/a.dll");
     Stage("b.dll", "b of a newer update");
 
-    const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
 
     EXPECT_EQ(Files(stage), (QMap<QString, QByteArray>{{"b.dll", "b of a newer update"}}));
     ASSERT_TRUE(result.outcomeOfThisJob.has_value());
@@ -180,10 +182,10 @@ TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
     };
     for (const auto &c : cases) {
         const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
-        WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
+        WriteBytes(dead + "/journal", c.journal);
 
         UpdateJournal taker; // the run that takes the journal up, its own file never made
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), taker, reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, taker, reporter);
 
         EXPECT_EQ(taker.ServiceLeftStopped(), c.serviceToRestart) << c.name;
         EXPECT_TRUE(result.complete) << c.name;
@@ -192,10 +194,10 @@ TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
 
     // A living run's note is its own.
     UpdateWorkFolder living;
-    living.Open(host, stage, {}, QString());
+    living.Open(folders.Host(), folders.Staging(), {}, QString());
     ASSERT_TRUE(living.Journal().RecordServiceStopped());
     UpdateJournal taker;
-    RecoverInterruptedUpdates(folders, QString(), taker, reporter);
+    RecoverInterruptedUpdates(folders, noOwnFolder, taker, reporter);
     EXPECT_FALSE(taker.ServiceLeftStopped());
 }
 
@@ -205,7 +207,7 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     // plain file: none of them is touched. A run that died before its journal existed
     // leaves only prepared files, which go without a word.
     UpdateWorkFolder living;
-    living.Open(host, stage, {}, QString());
+    living.Open(folders.Host(), folders.Staging(), {}, QString());
     QDir().mkpath(host + "/.qx_update-open");
     chmod(QFile::encodeName(host + "/.qx_update-open").constData(), 0755);
     WriteBytes(host + "/.qx_update-open/journal", "QXUpdateJournal 1\nstaging /\nprogram x\nfile N -1 0 1 1 etc\noutcome done\n");
@@ -216,7 +218,7 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     WriteBytes(dead + "/files/a.dll", "prepared");
     const QString own = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
 
-    const RecoveryResult result = RecoverInterruptedUpdates(folders, own, ownJournal, reporter);
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, Handle(own), ownJournal, reporter);
 
     EXPECT_TRUE(result.complete);
     EXPECT_TRUE(reporter.lines.isEmpty());
@@ -250,16 +252,16 @@ TEST_F(UpdateRecovery, AJournalThatCannotBeUnderstoodIsReportedAndKeptAside)
         reporter = RecordingReporter();
         Install("a.dll", "added by the dead run");
         const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
-        WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
+        WriteBytes(dead + "/journal", c.journal);
 
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
 
         EXPECT_TRUE(result.complete);
         EXPECT_TRUE(WorkFolders().isEmpty()) << "no run takes it up again";
         const QString aside = host + "/" + DamagedFolderPrefix() + dead.mid(dead.lastIndexOf('-') + 1);
         const QStringList warnings = reporter.Texts();
         if (c.keptAside) {
-            EXPECT_EQ(ReadBytes(UpdateWorkFolder::JournalPathIn(aside)), c.journal) << "kept as it was";
+            EXPECT_EQ(ReadBytes(aside + "/journal"), c.journal) << "kept as it was";
             EXPECT_EQ(Installed("a.dll"), "added by the dead run") << "nothing of it was acted on";
             ASSERT_EQ(reporter.lines.size(), 1) << warnings.join('\n').toStdString();
             EXPECT_EQ(reporter.lines.first().level, plWarning);
@@ -276,9 +278,9 @@ TEST_F(UpdateRecovery, AJournalThatCannotBeUnderstoodIsReportedAndKeptAside)
 
     // A header cut short by a kill is a run that never began: it goes without a word.
     const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
-    WriteBytes(UpdateWorkFolder::JournalPathIn(dead), "QXUpdate");
+    WriteBytes(dead + "/journal", "QXUpdate");
     reporter = RecordingReporter();
-    RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+    RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
     EXPECT_TRUE(reporter.lines.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dead));
 }

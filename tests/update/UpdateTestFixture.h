@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
+#include "update/UpdateFolders.h"
 #include "update/UpdateJob.h"
 
 #include <QDir>
@@ -35,6 +36,20 @@ protected:
         job.StagingFolder = stage;
         // A process of another program: the wait must not take it for the host.
         job.HostProcessId = int32_t(getpid());
+    }
+
+    // The run's folders, opened as a run opens them.
+    UpdateFolders Folders() const
+    {
+        UpdateFolders folders;
+        folders.Open(stage, hostProgram);
+        return folders;
+    }
+    static FolderHandle Handle(const QString &path)
+    {
+        FolderHandle folder;
+        EXPECT_TRUE(folder.Open(path)) << path.toStdString();
+        return folder;
     }
 
     void Stage(const QString &relative, const QByteArray &bytes) { testsupport::WriteBytes(stage + '/' + relative, bytes); }
