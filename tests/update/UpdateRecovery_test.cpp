@@ -5,6 +5,7 @@
 #include "update/FileReplacement.h"
 #include "update/StagedFiles.h"
 #include "update/RecordingReporter.h"
+#include "update/SentinelTree.h"
 #include "update/UpdateTestFixture.h"
 #include "update/UpdateWorkFolder.h"
 #include "platform/files/FileServices.h"
@@ -165,6 +166,65 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
                                              T("!!%d Dateien gelöscht").replace("%d", "2")}));
     EXPECT_TRUE(WorkFolders().isEmpty());
     EXPECT_EQ(Installed("a.dll"), "new a") << "the host's files are left as they are";
+}
+
+// After a kill, another user who may write the host folder swaps its folders for links
+// to elsewhere, where files look like the ones the journal names (same size and time).
+// The recovery resolves every entry beneath the host folder's handle: nothing outside is
+// restored from, deleted or written, and a swapped folder counts as gone.
+TEST_F(UpdateRecovery, FoldersSwappedForLinksAfterAKillLeadNothingOutsideTheHostFolder)
+{
+    SentinelTree outside(root.File("outside"));
+    Install("a.dll", "old a");
+    Stage("a.dll", "new a");
+    Stage("sub/d.dll", "new d");
+    Stage("qx_update.ini", "[COMMON]");
+    DieWhileReplacing({"a.dll", "sub/d.dll", "qx_update.ini"}, [this](const QList<JournalEntry> &plan) { Apply(plan); });
+    outside.Mimic("a.dll", backup + "/a.dll", 'X');
+    ASSERT_TRUE(QFile::rename(backup, host + "/backup/moved"));
+    ASSERT_TRUE(QFile::link(outside.Path(), backup));
+    ASSERT_TRUE(QFile::rename(host + "/sub", host + "/sub-moved"));
+    ASSERT_TRUE(QFile::link(outside.Path(), host + "/sub"));
+    folders = Folders();
+
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
+
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(outside.Untouched());
+    EXPECT_FALSE(outside.SecretBelow(host));
+    EXPECT_EQ(Installed("a.dll"), "new a") << "its backup is out of reach, not taken from elsewhere";
+    EXPECT_EQ(Installed("sub-moved/d.dll"), "new d");
+
+    // A killed clean-up whose staging folder was swapped for a link deletes nothing.
+    Stage("b.dll", "new b");
+    {
+        UpdateWorkFolder work;
+        work.Open(folders.Host(), folders.Staging(), {"b.dll"}, QString());
+        work.Journal().SetPlan(PlanFileChanges(folders, {"b.dll"}));
+        ASSERT_TRUE(work.Journal().RecordOutcome(UpdateOutcome::Done));
+    }
+    outside.Mimic("b.dll", stage + "/b.dll", 'Y');
+    ASSERT_TRUE(QFile::rename(stage, root.File("stage-moved")));
+    ASSERT_TRUE(QFile::link(outside.Path(), stage));
+    reporter = RecordingReporter();
+
+    RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
+
+    EXPECT_TRUE(outside.Untouched());
+    EXPECT_EQ(reporter.Texts().last(), T("!!%d Dateien gelöscht").replace("%d", "0"));
+    EXPECT_TRUE(WorkFolders().isEmpty());
+
+    // A private folder swapped for a link to a folder holding a journal is not taken up.
+    WriteBytes(root.File("forged/journal"), "QXUpdateJournal 1\nstaging /\nprogram x\nfile A -1 0 1 1 a.dll\napply\n");
+    ::chmod(QFile::encodeName(root.File("forged")).constData(), 0700);
+    ASSERT_TRUE(QFile::link(root.File("forged"), host + "/.qx_update-forged"));
+    reporter = RecordingReporter();
+
+    RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
+
+    EXPECT_TRUE(reporter.lines.isEmpty());
+    EXPECT_EQ(Installed("a.dll"), "new a");
+    EXPECT_TRUE(QFileInfo::exists(root.File("forged/journal")));
 }
 
 TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
