@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 // A folder outside the folders a run works in, which a link planted there leads to. It
-// holds files of known content and times, a file only root may read ("secret", random
-// bytes) and a subfolder. Snapshot() records every entry with its kind, owner, mode,
+// holds files of known content and times, files only root may read (random bytes:
+// "secret", and "secrets/a.dll" and "secrets/d.dll" under the names a run handles) and a
+// subfolder. Snapshot() records every entry with its kind, owner, mode,
 // size, last-write time and content: a write, a deletion or a new entry anywhere below
 // changes it. SecretBelow() tells whether the secret's bytes reached a folder (a read).
 class SentinelTree
@@ -30,8 +31,10 @@ public:
         Write(QStringLiteral("a.dll"), "outside a");
         Write(QStringLiteral("d.dll"), "outside d");
         Write(QStringLiteral("sub/d.dll"), "outside sub/d");
-        Write(QStringLiteral("secret"), m_secret);
-        ::chmod(QFile::encodeName(File(QStringLiteral("secret"))).constData(), 0600);
+        for (const char *secret : {"secret", "secrets/a.dll", "secrets/d.dll"}) {
+            Write(QString::fromUtf8(secret), m_secret);
+            ::chmod(QFile::encodeName(File(QString::fromUtf8(secret))).constData(), 0600);
+        }
         m_before = Snapshot();
     }
 
