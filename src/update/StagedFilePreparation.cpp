@@ -4,6 +4,7 @@
 #include "platform/files/CopyFileBeneath.h"
 #include "platform/files/RemoveTreeBeneath.h"
 #include "platform/system/SystemFile.h"
+#include "platform/system/SystemFlush.h"
 
 StagedFilePreparation::~StagedFilePreparation()
 {
@@ -55,6 +56,13 @@ void StagedFilePreparation::Prepare(const std::stop_token &stop)
             return;
         }
     }
+    // A prepared copy goes into place by a rename: its data, and the folder entries that
+    // name it, must be on the disk first, or a power cut right after the rename leaves an
+    // empty or torn program file where a whole one stood. One flush of the file system
+    // while the host is still ending, instead of one per file once it has ended. Copies
+    // that cannot be made durable are not used.
+    if (!m_ready.isEmpty() && !stop.stop_requested() && !SystemFlushFileSystem(m_prepared))
+        m_failed = true;
 }
 
 void StagedFilePreparation::Finish()

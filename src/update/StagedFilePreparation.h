@@ -28,8 +28,9 @@ public:
     // staged file (stagedFiles, relative to staging) that the update copies into the same
     // place below it. Both handles must stay open until Discard or the destructor.
     void Start(const FolderHandle &staging, const QStringList &stagedFiles, const FolderHandle &privateFolder);
-    // Waits for the worker. When writing a copy failed (no space, say), every prepared
-    // copy is removed, so the update copies from the staging folder as it did before.
+    // Waits for the worker, whose last step makes every prepared copy durable. When
+    // writing or flushing a copy failed (no space, say), every prepared copy is removed,
+    // so the update copies from the staging folder as it did before.
     void Finish();
     // Stops the worker early and removes the prepared copies.
     void Discard();
