@@ -103,6 +103,10 @@ void KeepPreviousVersion(const JournalEntry &entry, const UpdateFolders &folders
     const QString &relative = entry.relative;
     const FolderHandle &host = folders.Host();
     const FolderHandle &backup = folders.Backup();
+    // The backup folder could not be made or opened (a link on its way, say): no attempt
+    // can keep the previous version, and the file fails at once.
+    if (!backup.IsOpen())
+        throw HVException(CannotCreate(folders.BackupPath() + QLatin1Char('/') + relative));
     if (host.Rename(relative, backup, relative, FolderHandle::Replace::Never))
         return;
     MakeFoldersOnTheWay(backup, relative);

@@ -123,7 +123,10 @@ TEST_F(RootRunLinks, LinksPlantedBeforeTheRunAreEntriesOrErrorsNeverWaysOut)
         std::function<void()> check;
     } cases[] = {
         {"the backup folder's parent", {{"plant", host + "/backup", out}}, 1,
-         [&] { EXPECT_EQ(Installed("a.dll"), "old a"); }},
+         [&] {
+             EXPECT_EQ(Installed("a.dll"), "old a");
+             EXPECT_EQ(RunLogLines().filter(backup + "/a.dll").size(), 1) << "the error names the backup";
+         }},
         {"a staged subfolder's name", {{"swap", host + "/sub", out}}, 1,
          [&] {
              EXPECT_EQ(Installed("a.dll"), "old a");
