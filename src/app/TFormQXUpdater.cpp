@@ -381,8 +381,9 @@ void TFormQXUpdater::SetProgressMax(int max)
 void TFormQXUpdater::SetProgressPosition(int position)
 {
     ProgressBar->SetPosition(position);
-    // Called once per copied file: the window stays alive through the copy.
-    KeepWindowsAlive(InputDuringWaits());
+    // Called once per copied file: the window stays alive through the copy, paced so
+    // that a copy of many small files is not slowed down by the event loop.
+    m_copyEvents.KeepAlive(InputDuringWaits());
 }
 
 void TFormQXUpdater::Pause(unsigned long ms)

@@ -3,6 +3,7 @@
 #include "platform/log/IProgressSink.h"
 #include "tasks/IUpdateReporter.h"
 #include "ui/forms/TZavLicMainForm.h"
+#include "ui/forms/WindowEventPacer.h"
 #include "ui/forms/WindowRepaint.h"
 #include "update/UpdateRun.h"
 
@@ -116,4 +117,6 @@ private:
     // The last result or failure reported: the outcome on the run's last line.
     QString m_outcomeText;
     std::vector<std::unique_ptr<IProgressSink>> m_progressSinks;
+    // Window events between the files of the copy.
+    WindowEventPacer m_copyEvents;
 };

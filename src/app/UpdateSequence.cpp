@@ -4,7 +4,7 @@
 
 void RunUpdateSequence(UpdateRun &run)
 {
-    if (!run.CheckJob())
+    if (!run.CheckJob() || !run.CheckTrust())
         return;
     run.Begin();
     run.StopHostService();

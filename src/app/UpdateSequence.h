@@ -2,7 +2,8 @@
 
 class UpdateRun;
 
-// The whole update run, called once by the main window's start timer: guard, service
+// The whole update run, called once by the main window's start timer: guard, trust of
+// the job's material and places (with administrator rights), service
 // stop, host wait, recovery of interrupted runs, file replacement with backup and
 // rollback, then completion (outcome, host restart, clean-up of the staging folder,
 // service restart, closing). Each step is the run's (update/UpdateRun.h); the run's exit

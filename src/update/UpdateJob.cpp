@@ -60,5 +60,6 @@ UpdateJob ReadUpdateJob(const QString &jobFile, const QString &stagingFolder)
     job.HostProcessId = file->ReadInteger(kSection, QStringLiteral("PROGID"), 0);
     job.UpdateNumber = file->ReadString(kSection, QStringLiteral("UPDATENR"), QString());
     job.StagingFolder = stagingFolder;
+    job.JobFile = jobFile;
     return job;
 }

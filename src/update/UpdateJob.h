@@ -17,6 +17,7 @@ struct UpdateJob {
     int32_t HostProcessId = 0; // PROGID
     QString UpdateNumber;      // UPDATENR
     QString StagingFolder;     // the updater's staging folder (StagingFolderFor)
+    QString JobFile;           // the file the job was read from; empty for a job made in code
 };
 
 // The process's arguments (the program first) as it received them, each byte for byte
@@ -43,5 +44,5 @@ QString StagingFolderFor(const QStringList &arguments, const QString &ownFolder)
 // Reads section "COMMON" of the job file in its fixed order (ORGEXECAPTION, ORGEXE,
 // ORGPARAM, USEHVK, LANGUAGE, PROGID, UPDATENR), setting the language right after
 // LANGUAGE. A missing file gives the defaults; a file that cannot be read raises
-// HVException. stagingFolder is taken into the job as it is.
+// HVException. stagingFolder and jobFile are taken into the job as they are.
 UpdateJob ReadUpdateJob(const QString &jobFile, const QString &stagingFolder = QString());

@@ -5,6 +5,7 @@
 #include "common/TIntList.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/RemoveTreeBeneath.h"
+#include "platform/system/SystemTerminal.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RefreshConfiguration.h"
 #include "tasks/RestartServiceAfterUpdate.h"
@@ -14,6 +15,7 @@
 #include "update/FileReplacement.h"
 #include "update/HostRestart.h"
 #include "update/HostWait.h"
+#include "update/RunTrust.h"
 #include "update/StagedFiles.h"
 #include "update/StagingCleanup.h"
 #include "update/UpdateGuard.h"
@@ -60,6 +62,19 @@ bool UpdateRun::CheckJob()
     if (UpdateJobIsValid(m_job))
         return true;
     m_reporter.ReportResult(true, TranslateText("!!Kein Updateinformationen gefunden!"));
+    m_reporter.CloseUpdater();
+    return false;
+}
+
+bool UpdateRun::CheckTrust()
+{
+    const std::optional<QString> refusal = RunTrustRefusal(m_job);
+    if (!refusal)
+        return true;
+    // Also on standard error: whoever started the run by hand or from a script learns
+    // why nothing happened even where no run log can be written.
+    WriteStandardError(refusal->toUtf8() + '\n');
+    m_reporter.ReportResult(true, *refusal);
     m_reporter.CloseUpdater();
     return false;
 }

@@ -39,7 +39,7 @@ enum class RecoveryVerdict {
 // outcome. Every step reports through reporter only.
 //
 // The steps, in the order the update sequence (app/UpdateSequence.cpp) takes them:
-//   CheckJob, Begin, StopHostService, WaitForHost, RecoverInterruptedRuns,
+//   CheckJob, CheckTrust, Begin, StopHostService, WaitForHost, RecoverInterruptedRuns,
 //   PrepareBackupFolder, ReplaceFiles, Finish (or FinishCancelledWait, FinishHeldBack,
 //   FinishCompletedJob).
 class UpdateRun
@@ -56,6 +56,11 @@ public:
     // The guard: false, after the report "Kein Updateinformationen gefunden!" and the
     // closing of the window, when the job cannot run (UpdateJobIsValid).
     bool CheckJob();
+    // With administrator rights: false, after the refusal line (run log, standard error)
+    // and the closing of the window, when another user could have written the job, the
+    // staged files or a folder above them or above the places the run writes
+    // (update/RunTrust.h). Nothing has been touched then, and the run records no outcome.
+    bool CheckTrust();
     // Announces the update, lists the staged files, makes the private folder with its
     // journal in the host folder and starts preparing the copies there.
     void Begin();

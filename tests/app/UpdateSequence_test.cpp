@@ -293,13 +293,21 @@ TEST_F(UpdateSequence, APipeOrLinkInTheStagingFolderEndsTheRunWithoutHangingOrLo
     Install("target.txt", "outside the staging folder");
     ASSERT_TRUE(QFile::link(host + "/target.txt", stage + "/link"));
     const auto before = Files(host);
+    const auto stagedBefore = Files(stage);
 
     Run();
 
     EXPECT_EQ(Files(host, {"backup/"}), before);
     EXPECT_EQ(exitCode, 1);
-    EXPECT_EQ(reporter.results.last(), "E:" + T("!!Update abgebrochen"));
     EXPECT_EQ(Installed("target.txt"), "outside the staging folder");
+    if (RunningAsRoot()) {
+        // As root a link among the staged files refuses the run before anything is
+        // touched (tests/app/RootRunTrust_test.cpp has the cases).
+        EXPECT_TRUE(reporter.results.last().contains(stage + "/link")) << reporter.results.last().toStdString();
+        EXPECT_EQ(Files(stage), stagedBefore);
+        return;
+    }
+    EXPECT_EQ(reporter.results.last(), "E:" + T("!!Update abgebrochen"));
     // The link was a staged file and is deleted (itself, not what it points to); the pipe
     // is no file at all: never listed, never opened, left alone.
     EXPECT_EQ(Files(stage), (QMap<QString, QByteArray>{{"pipe", "special"}}));

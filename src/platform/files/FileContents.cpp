@@ -2,10 +2,13 @@
 
 #include "platform/files/FileEntry.h"
 #include "platform/files/PathText.h"
+#include "platform/system/Accounts.h"
+#include "platform/system/FolderHandle.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemFileOwner.h"
 #include "platform/system/SystemFileSystem.h"
 #include "platform/system/SystemMemory.h"
+#include "platform/system/UntrustedItem.h"
 
 #include <QStringList>
 #include <QRandomGenerator>
@@ -18,8 +21,8 @@ namespace {
 // read, so a second is plenty; a program that keeps the file open makes the save fail.
 constexpr int kDefaultLockAttempts = 50;
 constexpr int kDefaultLockPauseMs = 20;
-// Random names tried for one temporary file; a collision needs another save at the
-// same moment (or somebody planting names), so a few tries are enough.
+// Random names tried for the backup's second name; a collision needs another save at
+// the same moment (or somebody planting names), so a few tries are enough.
 constexpr int kTempNameAttempts = 100;
 constexpr int kTempRandomDigits = 8;
 const QLatin1String kTempSuffix(".tmp");
@@ -36,11 +39,12 @@ QString FolderOf(const QString &path)
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
-// "." + name + "." + 8 hex digits + ".tmp" beside the file: hidden, and tied to the
-// file's name so that a later save of the same file recognises what a killed one left.
-QString TempNameFor(const QString &target)
+// "." + name + "." + 8 hex digits + ".tmp": hidden, and tied to the file's name so that
+// a later save of the same file recognises what a killed one left (the form
+// FolderHandle::CreateFreshFile gives its files).
+QString TempNameFor(const QString &name)
 {
-    return ExtractFilePath(target) + QLatin1Char('.') + ExtractFileName(target) + QLatin1Char('.') +
+    return QLatin1Char('.') + name + QLatin1Char('.') +
            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), kTempRandomDigits, 16, QLatin1Char('0')) +
            kTempSuffix;
 }
@@ -60,37 +64,55 @@ bool IsTempNameOf(const QString &entry, const QString &name)
     return true;
 }
 
+// Whether two names in folder reach one file.
+bool SameEntry(const FolderHandle &folder, const QString &first, const QString &second)
+{
+    FolderHandle::EntryStatus a;
+    FolderHandle::EntryStatus b;
+    return folder.Query(first, a) && folder.Query(second, b) && a.device == b.device && a.inode == b.inode;
+}
+
+// Opens the document's folder, through which every later step of the save goes: once
+// it is open, renaming or replacing any folder on its path changes nothing the save
+// does. The folder's path is resolved first (realpath), so a folder reached through a
+// link (an installation folder that is itself a link) is taken where the link leads
+// at this moment; the handle keeps it there.
+bool OpenDocumentFolder(const QString &target, FolderHandle &folder, QString *error)
+{
+    QString resolved;
+    if (!SystemResolveLinks(FolderOf(target), resolved) || !folder.Open(resolved)) {
+        *error = StepError(QStringLiteral("open the folder of"), target);
+        return false;
+    }
+    return true;
+}
+
 // Removes the temporary files of earlier saves of these files that were killed before
 // they could clean up. A save holds its temporary file locked from its creation to its
 // rename (a backup's second name is the locked document itself), so a file that can be
 // locked now belongs to nobody any more.
-void RemoveLeftovers(const QString &target, const QString &backupPath)
+void RemoveLeftovers(const FolderHandle &folder, const QString &name, const QString &backupName)
 {
-    QStringList names;
-    if (!SystemListFolderNames(FolderOf(target), names))
+    QList<FolderHandle::Entry> entries;
+    if (!folder.List(entries))
         return;
-    const QString prefix = ExtractFilePath(target);
-    const QString name = ExtractFileName(target);
-    const QString backupName = ExtractFileName(backupPath);
-    for (const QString &entry : std::as_const(names)) {
-        if (!IsTempNameOf(entry, name) && (backupName.isEmpty() || !IsTempNameOf(entry, backupName)))
+    for (const FolderHandle::Entry &entry : std::as_const(entries)) {
+        if (!IsTempNameOf(entry.name, name) && (backupName.isEmpty() || !IsTempNameOf(entry.name, backupName)))
             continue;
         // Only a regular file is opened (no link is followed), and only a file nobody
         // holds can be locked.
         SystemFile leftover;
-        if (leftover.Open(prefix + entry, SystemFile::Mode::Read, nullptr, SystemFile::Locking::Exclusive, 0666,
-                          SystemFile::Links::Refuse))
-            SystemDeleteFile(prefix + entry);
+        if (leftover.OpenIn(folder, entry.name, SystemFile::Mode::Read, nullptr, SystemFile::Locking::Exclusive))
+            folder.Remove(entry.name, FolderHandle::Removal::Entry);
     }
 }
 
-SystemFile LockBriefly(const QString &path)
+SystemFile LockBriefly(const FolderHandle &folder, const QString &name)
 {
     SystemFile file;
     int code = 0;
     for (int attempt = 0; attempt < kDefaultLockAttempts; ++attempt) {
-        if (file.Open(path, SystemFile::Mode::ReadWrite, &code, SystemFile::Locking::ByAccess, 0666,
-                      SystemFile::Links::Refuse)
+        if (file.OpenIn(folder, name, SystemFile::Mode::ReadWrite, &code)
             || code != SystemErrorCode::SharingViolation)
             break;
         QThread::msleep(kDefaultLockPauseMs);
@@ -103,19 +125,19 @@ FileContentProducer WholeContent(QByteArrayView bytes)
     return [bytes](const FileContentWriter &write) { return write(bytes.data(), bytes.size()); };
 }
 
-// A new file beside its target, filled and flushed, that either takes the target's
-// place (Commit) or is removed again when the object goes.
+// A new file beside its target in the target's folder, filled and flushed, that either
+// takes the target's place (Commit) or is removed again when the object goes.
 class PendingFile
 {
 public:
-    PendingFile() = default;
+    explicit PendingFile(const FolderHandle &folder) : m_folder(folder) {}
     PendingFile(const PendingFile &) = delete;
     PendingFile &operator=(const PendingFile &) = delete;
     ~PendingFile()
     {
         if (m_file.IsOpen()) {
             m_file.Close();
-            SystemDeleteFile(m_path);
+            m_folder.Remove(m_name, FolderHandle::Removal::Entry);
         }
     }
 
@@ -124,18 +146,12 @@ public:
     bool Create(const QString &target, const FileContentProducer &produce, const SystemFile *ownerSource,
                 QString *error)
     {
-        // Until it takes the target's place the file is the owner's alone.
+        // Until it takes the target's place the file is the owner's alone. Created
+        // exclusively under a fresh name and locked, so that no other save takes it for
+        // a leftover.
         const int permissions = ownerSource ? 0600 : 0666;
-        int code = 0;
-        for (int attempt = 0; attempt < kTempNameAttempts && !m_file.IsOpen(); ++attempt) {
-            m_path = TempNameFor(target);
-            // Created exclusively and locked, so that no other save takes it for a leftover.
-            if (!m_file.Open(m_path, SystemFile::Mode::CreateNew, &code, SystemFile::Locking::ByAccess, permissions)
-                && code != SystemErrorCode::FileExists)
-                break;
-        }
-        if (!m_file.IsOpen()) {
-            *error = StepError(QStringLiteral("create"), m_path);
+        if (!m_folder.CreateFreshFile(target, m_file, m_name, permissions)) {
+            *error = StepError(QStringLiteral("create a file beside"), m_folder.PathOf(target));
             return false;
         }
         bool written = true;
@@ -144,20 +160,20 @@ public:
             return written;
         });
         if (!written || !produced)
-            return Fail(QStringLiteral("write"), m_path, error);
+            return Fail(QStringLiteral("write"), m_folder.PathOf(m_name), error);
         if (ownerSource && !SystemCopyOwnerAndMode(ownerSource->Handle(), m_file.Handle()))
-            return Fail(QStringLiteral("owner and permissions of"), m_path, error);
+            return Fail(QStringLiteral("owner and permissions of"), m_folder.PathOf(m_name), error);
         if (!m_file.Sync())
-            return Fail(QStringLiteral("fsync"), m_path, error);
+            return Fail(QStringLiteral("fsync"), m_folder.PathOf(m_name), error);
         return true;
     }
 
     bool Commit(const QString &target, QString *error)
     {
-        if (!SystemReplaceFile(m_path, target))
-            return Fail(QStringLiteral("rename to"), target, error);
+        if (!m_folder.Rename(m_name, m_folder, target, FolderHandle::Replace::Existing))
+            return Fail(QStringLiteral("rename to"), m_folder.PathOf(target), error);
         m_file.Close();
-        SystemSyncFolder(FolderOf(target));
+        m_folder.Sync();
         return true;
     }
 
@@ -166,55 +182,60 @@ private:
     {
         *error = StepError(step, path);
         m_file.Close();
-        SystemDeleteFile(m_path);
+        m_folder.Remove(m_name, FolderHandle::Removal::Entry);
         return false;
     }
 
+    const FolderHandle &m_folder;
     SystemFile m_file;
-    QString m_path;
+    QString m_name;
 };
 
-// Writes bytes to path as a new file in its place; a link at path is replaced, never
-// followed. For the copy of a backup where the file system has no hard links.
-bool ReplaceWithNewFile(const QString &path, QByteArrayView bytes, const SystemFile &ownerSource, QString *error)
+// Writes bytes to name in folder as a new file in its place; a link at the name is
+// replaced, never followed. For the copy of a backup where the file system has no hard
+// links.
+bool ReplaceWithNewFile(const FolderHandle &folder, const QString &name, QByteArrayView bytes,
+                        const SystemFile &ownerSource, QString *error)
 {
-    PendingFile pending;
-    return pending.Create(path, WholeContent(bytes), &ownerSource, error) && pending.Commit(path, error);
+    PendingFile pending(folder);
+    return pending.Create(name, WholeContent(bytes), &ownerSource, error) && pending.Commit(name, error);
 }
 
 // Makes the backup hold the locked file's current content. The cheap way gives the
 // current file a second name and moves that over the backup in one step; the save then
 // puts a new file in the document's place, so the backup keeps the old content. Where
 // the file system has no hard links, the content is copied.
-bool MakeBackup(const QString &target, const QString &backupPath, SystemFile &lock, QString *error)
+bool MakeBackup(const FolderHandle &folder, const QString &name, const QString &backupName, SystemFile &lock,
+                QString *error)
 {
     // Already the same file (a save that failed after this step): nothing to do, and a
     // rename between two names of one file would do nothing and leave its source behind.
-    if (SystemSameFile(target, backupPath))
+    if (SameEntry(folder, name, backupName))
         return true;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        const QString secondName = TempNameFor(backupPath);
+        const QString secondName = TempNameFor(backupName);
         int code = 0;
-        if (!SystemLinkFile(target, secondName, &code)) {
+        if (!folder.Link(name, folder, secondName, &code)) {
             if (code == SystemErrorCode::FileExists)
                 continue;
             break; // no hard links here: copy
         }
-        const bool moved = SystemReplaceFile(secondName, backupPath);
+        const bool moved = folder.Rename(secondName, folder, backupName, FolderHandle::Replace::Existing);
         if (!moved)
-            *error = StepError(QStringLiteral("rename to"), backupPath);
+            *error = StepError(QStringLiteral("rename to"), folder.PathOf(backupName));
         // Also after a rename that did nothing, because the backup had become the same
         // file meanwhile.
-        if (QueryFileEntry(secondName).Exists())
-            SystemDeleteFile(secondName);
+        FolderHandle::EntryStatus left;
+        if (folder.Query(secondName, left))
+            folder.Remove(secondName, FolderHandle::Removal::Entry);
         return moved;
     }
     QByteArray previous;
     if (!ReadFileContents(lock, previous)) {
-        *error = StepError(QStringLiteral("read"), target);
+        *error = StepError(QStringLiteral("read"), folder.PathOf(name));
         return false;
     }
-    return ReplaceWithNewFile(backupPath, previous, lock, error);
+    return ReplaceWithNewFile(folder, backupName, previous, lock, error);
 }
 
 } // namespace
@@ -282,14 +303,37 @@ bool SaveFileContents(const QString &path, const FileContentProducer &produce, c
             *error = StepError(QStringLiteral("resolve"), path);
             return false;
         }
+        // The link sits where the document is expected, but its target may lie anywhere:
+        // with administrator rights the folders on the way to it must be as trusted as
+        // those of the document (only root may rename them), or another user could
+        // choose the folder the save writes in.
+        if (ProcessHasAdministratorRights()) {
+            if (const auto item = FindUntrustedItem(target, TrustedItemRole::PlaceOfWork)) {
+                *error = QStringLiteral("the symbolic link %1 leads to %2, below %3 (owner %4, mode %5), which another "
+                                        "user could change")
+                             .arg(path, target, item->path, item->owner, item->ModeText());
+                return false;
+            }
+        }
     }
-    const QString backupPath =
-        options.backupExtension.isEmpty() ? QString() : RemoveFileExtension(target) + options.backupExtension;
-    RemoveLeftovers(target, backupPath);
+    FolderHandle folder;
+    if (!OpenDocumentFolder(target, folder, error))
+        return false;
+    const QString name = ExtractFileName(target);
+    const QString backupName =
+        options.backupExtension.isEmpty() ? QString() : RemoveFileExtension(name) + options.backupExtension;
+    RemoveLeftovers(folder, name, backupName);
 
+    FolderHandle::EntryStatus existing;
+    folder.Query(name, existing);
+    if (existing.type == FolderHandle::EntryType::Link) {
+        // Planted after the name was resolved: neither followed nor replaced.
+        *error = QStringLiteral("the document ") + path + QStringLiteral(" was replaced by a symbolic link");
+        return false;
+    }
     SystemFile lock;
-    if (QueryFileEntry(target).Exists()) {
-        lock = options.lockExisting ? options.lockExisting(target) : LockBriefly(target);
+    if (existing.type != FolderHandle::EntryType::Missing) {
+        lock = options.lockExisting ? options.lockExisting(target) : LockBriefly(folder, name);
         if (!lock.IsOpen()) {
             *error = StepError(QStringLiteral("lock"), target);
             return false;
@@ -297,19 +341,19 @@ bool SaveFileContents(const QString &path, const FileContentProducer &produce, c
     }
     // The new content is complete on the disk before anything else changes, so a failed
     // write leaves the file and its backup as they were.
-    PendingFile pending;
-    if (!pending.Create(target, produce, lock.IsOpen() ? &lock : nullptr, error))
+    PendingFile pending(folder);
+    if (!pending.Create(name, produce, lock.IsOpen() ? &lock : nullptr, error))
         return false;
-    const bool backedUp = !backupPath.isEmpty() && lock.IsOpen();
-    if (backedUp && !MakeBackup(target, backupPath, lock, error))
+    const bool backedUp = !backupName.isEmpty() && lock.IsOpen();
+    if (backedUp && !MakeBackup(folder, name, backupName, lock, error))
         return false;
-    if (!pending.Commit(target, error)) {
+    if (!pending.Commit(name, error)) {
         // The backup must not stay a second name of the file that is still in place:
         // whatever changed the file in place later would change the backup too.
         QString ignoredBreak;
         QByteArray previous;
-        if (backedUp && SystemSameFile(target, backupPath) && ReadFileContents(lock, previous))
-            ReplaceWithNewFile(backupPath, previous, lock, &ignoredBreak);
+        if (backedUp && SameEntry(folder, name, backupName) && ReadFileContents(lock, previous))
+            ReplaceWithNewFile(folder, backupName, previous, lock, &ignoredBreak);
         return false;
     }
     return true;

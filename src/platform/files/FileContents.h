@@ -50,15 +50,20 @@ using FileContentProducer = std::function<bool(const FileContentWriter &write)>;
 // is killed or the machine stops:
 //   1. A path that is a symbolic link is resolved once; the file it leads to is saved
 //      (the link stays). A link that leads nowhere fails the save: nothing is created
-//      at a place the link chose.
-//   2. Temporary files that killed saves of this file left in its folder, and that no
+//      at a place the link chose. With administrator rights the folders on the way to
+//      the link's target must be trusted as places of work (UntrustedItem.h), or the
+//      save fails.
+//   2. The folder of the file is opened; every following step goes through that handle
+//      (FolderHandle.h) and never follows a link: a link planted at the file's name
+//      after step 1 fails the save.
+//   3. Temporary files that killed saves of this file left in its folder, and that no
 //      process holds any more, are removed.
-//   3. The existing file is locked exclusively (options.lockExisting).
-//   4. The bytes go to a new file in the same folder, created exclusively (never through
+//   4. The existing file is locked exclusively (options.lockExisting).
+//   5. The bytes go to a new file in the same folder, created exclusively (never through
 //      an existing name or link) and locked; it gets the old file's owner and
 //      permissions, and is flushed to the disk.
-//   5. The backup (options.backupExtension) becomes a second name of the old file.
-//   6. The new file is renamed over the old one while the lock is held, then the
+//   6. The backup (options.backupExtension) becomes a second name of the old file.
+//   7. The new file is renamed over the old one while the lock is held, then the
 //      folder entry is flushed.
 // On failure returns false with the failed step in *error; the old file keeps its
 // content and name, no temporary file stays. Raises only what lockExisting raises.

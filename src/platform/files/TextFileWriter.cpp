@@ -6,6 +6,7 @@
 #include "platform/files/TextFileEncoding.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/FolderHandle.h"
 
 
 namespace {
@@ -55,12 +56,28 @@ void TUnicodeFileWriter::Open(const QString &path, bool append)
         ForceFolders(folder); // a failure shows as the create error below
     // The file is never written through a symbolic link at its name: a link planted
     // there (where the program may run as the administrator) fails the open instead.
-    constexpr auto kNoLinks = SystemFile::Links::Refuse;
+    OpenWith(
+        [&path](SystemFile &file, SystemFile::Mode mode, int *errorCode) {
+            return file.Open(path, mode, errorCode, SystemFile::Locking::ByAccess, 0666, SystemFile::Links::Refuse);
+        },
+        path, append);
+}
+
+void TUnicodeFileWriter::OpenIn(const FolderHandle &folder, const QString &relative, bool append)
+{
+    Close();
+    OpenWith([&](SystemFile &file, SystemFile::Mode mode,
+                 int *errorCode) { return file.OpenIn(folder, relative, mode, errorCode); },
+             folder.PathOf(relative), append);
+}
+
+void TUnicodeFileWriter::OpenWith(const FileOpener &opener, const QString &path, bool append)
+{
     // Appending takes the file as it is, exclusively; only a missing file is created,
     // and exclusively, so nothing that appears at the name meanwhile is written through.
     if (append) {
         int error = 0;
-        if (m_lockedFile.Open(path, SystemFile::Mode::ReadWrite, &error, SystemFile::Locking::ByAccess, 0666, kNoLinks)) {
+        if (opener(m_lockedFile, SystemFile::Mode::ReadWrite, &error)) {
             if (!m_file.open(m_lockedFile.Handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
                 Close();
                 throw HVException(CannotOpenFileMessage(path));
@@ -91,7 +108,7 @@ void TUnicodeFileWriter::Open(const QString &path, bool append)
             throw HVException(CannotOpenFileMessage(path));
     }
     const SystemFile::Mode create = append ? SystemFile::Mode::CreateNew : SystemFile::Mode::CreateTruncate;
-    if (!m_lockedFile.Open(path, create, nullptr, SystemFile::Locking::ByAccess, 0666, kNoLinks)
+    if (!opener(m_lockedFile, create, nullptr)
         || !m_file.open(m_lockedFile.Handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
         Close();
         throw HVException(CannotCreateFileMessage(path));

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <functional>
+
+class FolderHandle;
 
 // Appends lines to a text file in UTF-8, UTF-16 (either byte order) or 8-bit text.
 // A new file gets the byte-order mark of its encoding; appending to an existing file
@@ -22,6 +25,9 @@ public:
 
     // Raises HVException("Cannot open file ...") / ("Cannot create file ...").
     void Open(const QString &path, bool append);
+    // The same for the file at relative below folder, never leaving the folder nor
+    // following a link (FolderHandle.h); no folder is created.
+    void OpenIn(const FolderHandle &folder, const QString &relative, bool append);
     // Raises HVException("Stream write error") when the bytes cannot be written.
     void WriteLine(const QString &text);
     void Close();
@@ -39,6 +45,9 @@ public:
     void SetLineBreak(const QString &value);
 
 private:
+    // Opens the file by opener (how SystemFile reaches it); path names it in messages.
+    using FileOpener = std::function<bool(SystemFile &file, SystemFile::Mode mode, int *errorCode)>;
+    void OpenWith(const FileOpener &opener, const QString &path, bool append);
     void Write(const QByteArray &bytes);
 
     SystemFile m_lockedFile; // holds the exclusive lock while the file is open

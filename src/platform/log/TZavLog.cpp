@@ -5,15 +5,32 @@
 #include "common/ProgressLevel.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/TextFileWriter.h"
+#include "platform/system/Accounts.h"
+#include "platform/system/FolderHandle.h"
 
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace {
 
 const QString kSeparatorLine = QStringLiteral("----------");
 // Numbered alternatives tried when links stand at a new log file's name.
 constexpr int kMaxNameNumber = 99;
+// The user whose log files a run with administrator rights appends to.
+constexpr uint kAdministrator = 0;
+// Permission bits of the log folder (FolderHandle's mode): written by others, sticky.
+constexpr int kOthersMayWrite = 0002;
+constexpr int kSticky = 01000;
+
+// Whether a log file may be appended to. With administrator rights only root's own file
+// with no second name elsewhere: the lines must not land in a file another user placed
+// or linked here.
+bool Appendable(const FolderHandle::EntryStatus &status)
+{
+    return status.type == FolderHandle::EntryType::File &&
+           (!ProcessHasAdministratorRights() || (status.owner == kAdministrator && status.names == 1));
+}
 
 QString LevelMark(int level)
 {
@@ -28,6 +45,12 @@ QString LevelMark(int level)
 }
 
 } // namespace
+
+struct TZavLog::LogFile
+{
+    QString name;
+    FolderHandle::EntryStatus status;
+};
 
 TZavLog::TZavLog()
     : Folder(GetOwnFolder() + QStringLiteral("/Log"))
@@ -56,9 +79,11 @@ void TZavLog::WriteLine(const QString &text, int level, bool timestamp)
 {
     const QString line = FormatLine(text, level, timestamp, QDateTime::currentDateTime());
     try {
-        if (!EnsureFolder())
+        FolderHandle folder;
+        if (!OpenFolder(folder))
             return;
-        m_fileName = CurrentFileName();
+        const QString name = CurrentFileName(folder);
+        m_fileName = folder.PathOf(name);
         // Settings for a new file: UTF-8 with byte-order mark; an existing file keeps the
         // encoding its mark shows. They are set again on every line, because appending to
         // an 8-bit file switched the writer to 8-bit text, and the next file may be new.
@@ -68,10 +93,10 @@ void TZavLog::WriteLine(const QString &text, int level, bool timestamp)
         m_writer->SetUtf8(true);
         m_writer->SetByteOrderMark(true);
         m_writer->SetBigEndian(false);
-        m_writer->Open(m_fileName, true);
+        m_writer->OpenIn(folder, name, true);
         m_writer->WriteLine(line);
         m_writer->Close();
-        PruneOldFiles();
+        PruneOldFiles(folder);
     } catch (const std::exception &e) {
         if (m_writer)
             m_writer->Close();
@@ -79,70 +104,124 @@ void TZavLog::WriteLine(const QString &text, int level, bool timestamp)
     }
 }
 
-bool TZavLog::EnsureFolder()
+bool TZavLog::OpenFolder(FolderHandle &folder)
 {
-    const bool ok = FolderExists(Folder) ? IsFolderWritable(Folder) : CreateWritableFolder(Folder);
-    if (!ok && WarnOnce) {
-        WarnOnce = false;
-        const QString warning = QStringLiteral("Cannot write log file!");
-        // The run log serves the unattended mode, where nobody could answer a dialog: the
-        // owner decides how the warning is shown.
-        if (OnWarning)
-            OnWarning(warning);
-        else
-            qWarning("%s %s", qPrintable(warning), qPrintable(Folder));
+    QString path = ExcludeTrailingSeparators(Folder);
+    if (!path.startsWith(QLatin1Char('/')))
+        path = AppendBackslash(GetCurrentFolder()) + path;
+    // The folder above is taken as its path leads (a run as the administrator has checked
+    // the folders on that way); the log folder is opened, or made, beneath it, so a link
+    // at its name fails instead of leading elsewhere.
+    FolderHandle parent;
+    if (!parent.Open(ExtractFileDir(path))
+        || !folder.OpenIn(parent, ExtractFileName(path), FolderHandle::Creation::CreateIfMissing)) {
+        Warn(QString());
+        return false;
     }
-    return ok;
+    if (ProcessHasAdministratorRights()) {
+        // Another user who may rename entries here could swap a log file for one of
+        // theirs between two lines; a sticky folder keeps root's entries root's.
+        FolderHandle::EntryStatus status;
+        const bool trusted = folder.Query(QString(), status) && status.owner == kAdministrator &&
+                             (!(status.mode & kOthersMayWrite) || (status.mode & kSticky));
+        if (!trusted) {
+            Warn(FormatText(QStringLiteral("(owner %s, mode %s)"),
+                            {QString::number(status.owner), QStringLiteral("%1").arg(status.mode, 4, 8, QLatin1Char('0'))}));
+            return false;
+        }
+    }
+    if (!IsFolderWritable(folder.Path())) {
+        Warn(QString());
+        return false;
+    }
+    return true;
 }
 
-QStringList TZavLog::LogFiles() const
+void TZavLog::Warn(const QString &reason)
 {
-    QStringList files;
-    ListFilesByKind(files, Folder, BaseName + QStringLiteral("_*.log"), 3);
+    if (!WarnOnce)
+        return;
+    WarnOnce = false;
+    const QString warning = QStringLiteral("Cannot write log file!");
+    // The run log serves the unattended mode, where nobody could answer a dialog: the
+    // owner decides how the warning is shown.
+    if (OnWarning)
+        OnWarning(warning);
+    else
+        qWarning("%s %s %s", qPrintable(warning), qPrintable(Folder), qPrintable(reason));
+}
+
+QList<TZavLog::LogFile> TZavLog::LogFiles(const FolderHandle &folder, bool newestFirst) const
+{
+    QList<FolderHandle::Entry> entries;
+    QList<LogFile> files;
+    if (!folder.List(entries))
+        return files;
+    // The mask BaseName_*.log, letter case ignored.
+    const QString prefix = BaseName + QLatin1Char('_');
+    const QLatin1String suffix(".log");
+    for (const FolderHandle::Entry &entry : std::as_const(entries)) {
+        if (entry.type != FolderHandle::EntryType::File || entry.name.size() < prefix.size() + suffix.size() ||
+            !entry.name.startsWith(prefix, Qt::CaseInsensitive) || !entry.name.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        LogFile file{entry.name, {}};
+        if (folder.Query(entry.name, file.status))
+            files.append(file);
+    }
+    // By last-write time, then by name, letter case ignored.
+    std::sort(files.begin(), files.end(), [](const LogFile &a, const LogFile &b) {
+        if (a.status.lastWrite != b.status.lastWrite)
+            return a.status.lastWrite < b.status.lastWrite;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    if (newestFirst)
+        std::reverse(files.begin(), files.end());
     return files;
 }
 
-QString TZavLog::CurrentFileName()
+QString TZavLog::CurrentFileName(const FolderHandle &folder)
 {
-    QStringList files = LogFiles();
-    // A symbolic link among the log files (planted where the updater writes as the
-    // administrator) is never appended to: the newest real file counts.
-    files.removeIf([](const QString &file) { return !QueryFileEntry(file).IsRealFile(); });
-    SortFilesByDate(files, true);
-    const QString newest = files.isEmpty() ? QString() : files.first();
+    QList<LogFile> files = LogFiles(folder, true);
+    // A link among the log files is never appended to (the listing holds files only),
+    // nor, with administrator rights, a file that is not root's alone: the newest file
+    // that may be appended to counts.
+    files.removeIf([](const LogFile &file) { return !Appendable(file.status); });
     const QDateTime now = QDateTime::currentDateTime();
-    if (newest.isEmpty())
-        return FreeFileName(now);
-    if (MaxSizeKB != -1 && QueryFileEntry(newest).size / 1024 >= MaxSizeKB)
-        return FreeFileName(now);
-    return newest;
+    if (files.isEmpty())
+        return FreeFileName(folder, now);
+    const LogFile &newest = files.first();
+    if (MaxSizeKB != -1 && newest.status.size / 1024 >= MaxSizeKB)
+        return FreeFileName(folder, now);
+    return newest.name;
 }
 
-QString TZavLog::FreeFileName(const QDateTime &now) const
+QString TZavLog::FreeFileName(const FolderHandle &folder, const QDateTime &now) const
 {
-    // A link standing at the new name (a dangling one too) is passed over for the same
-    // name with a number: "..._hhnnss_2.log", which the mask of the log files still
-    // matches. Anything else at the name is left for the open to report.
-    const QString name = NewFileName(now);
+    // A link standing at the new name (a dangling one too), or a file that may not be
+    // appended to, is passed over for the same name with a number: "..._hhnnss_2.log",
+    // which the mask of the log files still matches. Anything else at the name (a
+    // folder) is left for the open to report.
+    const QString name = ExtractFileName(NewFileName(now));
     QString candidate = name;
-    for (int n = 2; n <= kMaxNameNumber && QueryFileEntry(candidate).isLink; ++n)
+    FolderHandle::EntryStatus status;
+    for (int n = 2; n <= kMaxNameNumber; ++n) {
+        folder.Query(candidate, status);
+        const bool passOver = status.type == FolderHandle::EntryType::Link ||
+                              (status.type == FolderHandle::EntryType::File && !Appendable(status));
+        if (!passOver)
+            break;
         candidate = name.chopped(4) + QLatin1Char('_') + QString::number(n) + QStringLiteral(".log");
+    }
     return candidate;
 }
 
-void TZavLog::PruneOldFiles()
+void TZavLog::PruneOldFiles(const FolderHandle &folder)
 {
-    try {
-        QStringList files = LogFiles();
-        if (MaxFiles == -1)
-            return;
-        SortFilesByDate(files, false);
-        while (files.size() > MaxFiles) {
-            DeleteFile(files.first()); // a failed deletion still drops the entry
-            files.removeFirst();
-        }
-    } catch (const std::exception &e) {
-        throw HVException(
-            FormatText(QStringLiteral("Fehler beim Löschen von alten Logdateien: %s"), {ExceptionMessageText(e)}));
+    if (MaxFiles == -1)
+        return;
+    QList<LogFile> files = LogFiles(folder, false);
+    while (files.size() > MaxFiles) {
+        folder.Remove(files.first().name, FolderHandle::Removal::Entry); // a failed deletion still drops the entry
+        files.removeFirst();
     }
 }

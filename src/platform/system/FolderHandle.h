@@ -66,6 +66,8 @@ public:
         QDateTime lastWrite;  // UTC
         quint64 device = 0;   // with inode: tells whether two names reach the same entry
         quint64 inode = 0;
+        quint64 names = 0;    // hard links: a file with more than one name is reachable
+                              // (and writable) elsewhere too
     };
 
     struct Entry
@@ -106,10 +108,9 @@ public:
 
     bool Remove(const QString &relative, Removal removal, int *errorCode = nullptr) const;
 
-    // Gives the entry at existingRelative a second name newRelative below newFolder (a
-    // hard link; a symbolic link gets a second name as itself, never what it leads to).
-    // Never replaces an entry (80 when the name is taken); both on one file system (17
-    // otherwise).
+    // Gives the entry at existingRelative (a link as itself) the second name newRelative
+    // below newFolder, which may be this folder (a hard link); fails with 80 when the new
+    // name is taken, 17 across file systems, 5 where the file system has no hard links.
     bool Link(const QString &existingRelative, const FolderHandle &newFolder, const QString &newRelative,
               int *errorCode = nullptr) const;
 

@@ -246,6 +246,7 @@ bool FolderHandle::Query(const QString &relative, EntryStatus &status, int *erro
         QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
     status.device = quint64(info.st_dev);
     status.inode = quint64(info.st_ino);
+    status.names = quint64(info.st_nlink);
     return Succeed(errorCode);
 }
 
@@ -293,7 +294,7 @@ bool FolderHandle::Link(const QString &existingRelative, const FolderHandle &new
     const ParentFolder to(newFolder.m_fd, newNative);
     if (!to.IsOpen())
         return Report(errorCode, to.Error(), ErrorCodeBeneath(to.Error(), newFolder.m_fd, newNative));
-    // Without AT_SYMLINK_FOLLOW a link at the old name is linked as itself.
+    // Without AT_SYMLINK_FOLLOW a link at the old name gets the second name itself.
     if (::linkat(from.Handle(), from.Name(), to.Handle(), to.Name(), 0) != 0) {
         const int error = errno;
         const int code = error == EXDEV ? SystemErrorCode::NotSameDevice

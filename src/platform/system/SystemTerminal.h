@@ -9,3 +9,7 @@ bool StandardOutputIsTerminal();
 // Writes the bytes to standard output at once (no buffering), whole unless the output
 // fails; a failure (a terminal that went away) is ignored.
 void WriteStandardOutput(const QByteArray &bytes);
+
+// The same for standard error: for the few lines that must reach whoever started the
+// program even when nothing else records them.
+void WriteStandardError(const QByteArray &bytes);

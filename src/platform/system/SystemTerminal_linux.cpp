@@ -8,12 +8,14 @@ bool StandardOutputIsTerminal()
     return isatty(STDOUT_FILENO) == 1;
 }
 
-void WriteStandardOutput(const QByteArray &bytes)
+namespace {
+
+void WriteWhole(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(left));
+        const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -21,4 +23,16 @@ void WriteStandardOutput(const QByteArray &bytes)
         data += written;
         left -= written;
     }
+}
+
+} // namespace
+
+void WriteStandardOutput(const QByteArray &bytes)
+{
+    WriteWhole(STDOUT_FILENO, bytes);
+}
+
+void WriteStandardError(const QByteArray &bytes)
+{
+    WriteWhole(STDERR_FILENO, bytes);
 }

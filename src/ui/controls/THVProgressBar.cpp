@@ -47,11 +47,17 @@ void THVProgressBar::SetMax(int value)
 void THVProgressBar::SetPosition(int value)
 {
     const int before = m_position;
+    const int percentBefore = Percent();
     // With Max < Min the range is empty; the position then sticks to Min.
     m_position = std::clamp(value, m_min, std::max(m_min, m_max));
-    Changed();
-    if (isVisible())
-        repaint();
+    // The bar shows the percentage alone (fill and caption): a position that leaves it
+    // as it was needs no painting. A copy of many small files sets the position once per
+    // file, and painting each of them would cost more than the copy itself.
+    if (Percent() != percentBefore) {
+        Changed();
+        if (isVisible())
+            repaint();
+    }
     AnnouncePosition(before);
 }
 

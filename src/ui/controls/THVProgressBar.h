@@ -23,7 +23,7 @@ public:
 
     void SetMin(int value);
     void SetMax(int value);
-    // Clamped to [Min, Max]; repaints synchronously.
+    // Clamped to [Min, Max]; repaints synchronously when the percentage changes.
     void SetPosition(int value);
     void SetStep(int value) { m_step = value; }
     void SetSmooth(bool value);

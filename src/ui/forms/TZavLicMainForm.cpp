@@ -131,8 +131,21 @@ void TZavLicMainForm::OpenSettingsDocument()
         }
         m_config->LoadFromFile(m_settingsFile, true);
     }
-    m_config->WriteValue(QString(), QStringLiteral("Type"), ProgramTypeName);
-    m_config->WriteStringList(QStringLiteral("VIEWER\\LANGUAGES"), {QStringLiteral("DE"), QStringLiteral("EN")});
+    // Both values in one save: each save of a document flushes it to the disk, and this
+    // one is written at every start of the program, before its window shows.
+    m_config->BeginUpdate();
+    try {
+        m_config->WriteValue(QString(), QStringLiteral("Type"), ProgramTypeName);
+        m_config->WriteStringList(QStringLiteral("VIEWER\\LANGUAGES"), {QStringLiteral("DE"), QStringLiteral("EN")});
+    } catch (...) {
+        // The failure of a write is what propagates, not one of the closing save.
+        try {
+            m_config->EndUpdate();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    m_config->EndUpdate();
 }
 
 void TZavLicMainForm::SaveLastFile(TZavConfigExe &document)

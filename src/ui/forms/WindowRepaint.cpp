@@ -1,15 +1,12 @@
 #include "ui/forms/WindowRepaint.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QThread>
 #include <QWidget>
 
 namespace {
-
-// A slice short enough that a repaint or a ping answer is never noticeably late (the
-// desktop waits seconds for a ping), long enough not to busy the processor.
-constexpr unsigned long kSliceMs = 20;
 
 bool OnWidgetThread()
 {
@@ -91,11 +88,13 @@ void KeepWindowsAlive(WaitInput input)
 
 void PauseKeepingWindowsAlive(unsigned long ms, WaitInput input)
 {
+    // Measured against a deadline rather than counted in slices: the time the window
+    // events take is part of the pause, so a pause of 500 ms takes 500 ms and not 500 ms
+    // plus 25 rounds of events and wake-ups.
+    const QDeadlineTimer deadline(qint64(ms), Qt::PreciseTimer);
     KeepWindowsAlive(input);
-    while (ms > 0) {
-        const unsigned long slice = qMin(ms, kSliceMs);
-        QThread::msleep(slice);
-        ms -= slice;
+    for (qint64 left = deadline.remainingTime(); left > 0; left = deadline.remainingTime()) {
+        QThread::msleep(qMin(static_cast<unsigned long>(left), kWindowEventSliceMs));
         KeepWindowsAlive(input);
     }
 }

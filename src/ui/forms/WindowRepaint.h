@@ -13,6 +13,11 @@ enum class WaitInput {
     Take,
 };
 
+// The longest a busy step leaves the window system's events unhandled: short enough that
+// a repaint or a liveness ping answer is never noticeably late (the desktop waits
+// seconds for a ping), long enough not to busy the processor.
+constexpr unsigned long kWindowEventSliceMs = 20;
+
 // Repaints every visible top-level window at once, without handling input or other
 // events. Does nothing without a widget application.
 void RepaintVisibleWindows();
@@ -24,5 +29,6 @@ void RepaintVisibleWindows();
 // thread.
 void KeepWindowsAlive(WaitInput input);
 
-// Sleeps ms milliseconds in short slices with KeepWindowsAlive between them.
+// Sleeps ms milliseconds in slices of at most kWindowEventSliceMs with KeepWindowsAlive
+// between them; the pause ends ms after it began, whatever the window events took.
 void PauseKeepingWindowsAlive(unsigned long ms, WaitInput input);

@@ -147,6 +147,54 @@ TEST(SaveFileContents, ALinkIsResolvedOnceAndItsTargetSavedBesideItself)
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
 }
 
+TEST(SaveFileContents, AFolderSwappedForALinkDuringTheSaveChangesNothingWhereTheLinkLeads)
+{
+    // Once the save has begun, the document's folder is renamed away and a link to
+    // another folder takes its name: the save stays with the folder it began in.
+    TempFolder temp;
+    const QString folder = temp.File("app");
+    const QString outside = temp.File("outside");
+    WriteBytes(folder + "/Zav.hvk", "old");
+    QDir().mkpath(outside);
+    FileSaveOptions options;
+    options.backupExtension = QStringLiteral(".~hvk");
+    options.lockExisting = [&](const QString &file) {
+        SystemFile lock;
+        lock.Open(file, SystemFile::Mode::ReadWrite);
+        EXPECT_TRUE(QDir().rename(folder, temp.File("moved")));
+        EXPECT_TRUE(QFile::link(outside, folder));
+        return lock;
+    };
+
+    EXPECT_EQ(Save(folder + "/Zav.hvk", "new", options), "ok");
+
+    EXPECT_EQ(FolderEntries(outside), QStringList());
+    EXPECT_EQ(ReadBytes(temp.File("moved/Zav.hvk")), "new");
+    EXPECT_EQ(ReadBytes(temp.File("moved/Zav.~hvk")), "old");
+}
+
+TEST(SaveFileContents, AsRootALinkLeadingBelowAFolderOthersMayChangeIsNotSaved)
+{
+    QX_REQUIRE_ROOT("the folders on the way to a link's target are checked for root only");
+    TempFolder temp;
+    const QString shared = temp.File("shared");
+    const QString target = shared + "/data/Real.hvk";
+    WriteBytes(target, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    QDir().mkpath(temp.File("app"));
+    ASSERT_TRUE(QFile::link(target, temp.File("app/Zav.hvk")));
+
+    const QString error = Save(temp.File("app/Zav.hvk"), "new");
+    EXPECT_TRUE(error.contains(shared + " (owner root, mode 0777)")) << error.toStdString();
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(FolderEntries(shared + "/data"), QStringList{"Real.hvk"});
+
+    // Sticky, as /tmp is: others may add entries but not rename root's.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    EXPECT_EQ(Save(temp.File("app/Zav.hvk"), "new"), "ok");
+    EXPECT_EQ(ReadBytes(target), "new");
+}
+
 TEST(SaveFileContents, TheBackupIsTheOldFileAndNeverStaysItsSecondName)
 {
     TempFolder temp;

@@ -1,5 +1,6 @@
 #include "ui/controls/THVProgressBar.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <climits>
 #include <gtest/gtest.h>
@@ -87,6 +88,44 @@ TEST(THVProgressBar, OverfullPositionPaintsAFullBar)
     QImage half = bar.grab().toImage();
     EXPECT_EQ(half.pixelColor(3, 10).rgb(), highlight.rgb());
     EXPECT_NE(half.pixelColor(196, 10).rgb(), highlight.rgb());
+}
+
+class PaintCountingBar : public THVProgressBar
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        THVProgressBar::paintEvent(event);
+    }
+};
+
+// A copy of 10,000 files sets the position 10,000 times: the bar is painted at once each
+// time what it shows changes (fill and caption follow the percentage), and only then.
+TEST(THVProgressBar, PaintsAtOnceWhenThePercentageChangesAndOnlyThen)
+{
+    PaintCountingBar bar;
+    bar.resize(200, 20);
+    bar.SetMax(10000);
+    bar.show();
+    QCoreApplication::processEvents();
+    int unexpected = 0;
+    for (int position = 1; position <= 10000; ++position) {
+        const int percent = bar.Percent();
+        const int paints = bar.paints;
+        bar.SetPosition(position);
+        // No event loop runs here: a paint can only come from SetPosition itself.
+        const int expected = bar.Percent() != percent ? paints + 1 : paints;
+        if (bar.paints != expected && ++unexpected <= 3)
+            ADD_FAILURE() << "position " << position << ": " << bar.paints - paints << " paints";
+    }
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(bar.Caption(), QStringLiteral("100 %"));
+    const QImage full = bar.grab().toImage();
+    EXPECT_EQ(full.pixelColor(196, 10).rgb(), bar.palette().color(QPalette::Highlight).rgb());
 }
 
 } // namespace
