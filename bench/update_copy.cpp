@@ -13,6 +13,7 @@
 // (default 2000 ms).
 // Run by hand:
 //   build/bin/bench/update_copy <sample_host> <qxupdater> [<qxupdater to compare>] [work folder]
+// (QX_BENCH_ROUNDS sets the number of rounds, default 3.)
 // The work folder (default $TMPDIR or /tmp) needs about 3 GB.
 #include <QCoreApplication>
 #include <QDir>
@@ -221,7 +222,8 @@ int main(int argc, char **argv)
         contestants.push_back({"compared updater", other, {}});
     std::vector<double> copies;
     std::vector<double> rsyncs;
-    constexpr int kRounds = 3;
+    // QX_BENCH_ROUNDS: more rounds for a steadier median on a busy machine.
+    const int kRounds = qEnvironmentVariableIsSet("QX_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("QX_BENCH_ROUNDS")) : 3;
     for (int round = 0; round < kRounds; ++round) {
         // cp -r of the staged tree, and rsync with backups into a copy of the host folder.
         copies.push_back(TimeCommand("cp", {"-r", pristineStaging, work + "/cp-target"}));
@@ -274,10 +276,14 @@ int main(int argc, char **argv)
                     downtime - kFixedPauses, (downtime - kFixedPauses) / copy, (downtime - kFixedPauses) / rsync, mixed,
                     mixed / copy, wall, peak);
     }
-    if (contestants.size() == 2)
-        std::printf("whole run: %.2fx the compared updater\n",
+    if (contestants.size() == 2) {
+        std::printf("downtime: %.3fx the compared updater\n",
+                    median(field(contestants[0].runs, &UpdateRun::downtime)) /
+                        median(field(contestants[1].runs, &UpdateRun::downtime)));
+        std::printf("whole run: %.3fx the compared updater\n",
                     median(field(contestants[0].runs, &UpdateRun::wall)) /
                         median(field(contestants[1].runs, &UpdateRun::wall)));
+    }
     QDir(work).removeRecursively();
     return 0;
 }

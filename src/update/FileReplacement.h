@@ -8,20 +8,34 @@
 #include <QStringList>
 #include <exception>
 
+class FolderHandle;
 class IUpdateReporter;
 class StagedFilePreparation;
 
+// A free name in a private folder on the host's file system, where a restore gives a
+// backup a second name before renaming that into place; no folder: restores copy.
+struct ScratchEntry {
+    const FolderHandle *folder = nullptr;
+    QString name;
+};
+
 // Replacing the host's files by the staged ones, keeping every previous version below the
 // backup folder, and undoing it: after a failed copy within the run, and from a journal
-// after a run that was killed.
+// after a run that was killed. Every file is reached through the folders' handles
+// (UpdateFolders): a link at a file's own name is moved, restored or deleted as an entry
+// and never written through, and a link in place of a folder on a file's way fails that
+// file like any failed copy.
 
-// Copies source over target with up to three attempts for deleting the old target and
-// three for copying, one second apart, with a warning line before each repeat. Raises
-// when the last attempt fails. A folder standing at target fails every attempt and is
-// never copied into (the file would land one level too deep, out of the rollback's
-// reach). A source that is not a regular file (a link, a pipe, a device) fails at once:
-// retrying cannot help, and a pipe would block the reader.
-void CopyFileWithRetry(const QString &source, const QString &target, IUpdateReporter &reporter);
+// Copies source (below sourceFolder) over target (below targetFolder) with up to three
+// attempts for deleting the old target and three for copying, one second apart, with a
+// warning line before each repeat. Raises when the last attempt fails. The copy is
+// CopyFileBeneath: the source read without following a link, the target written under
+// a fresh name and renamed into place. A folder standing at target fails every attempt
+// and is never copied into (the file would land one level too deep, out of the
+// rollback's reach). A source that is not a regular file (a link, a pipe, a device)
+// fails at once: retrying cannot help, and a pipe would block the reader.
+void CopyFileWithRetry(const FolderHandle &sourceFolder, const QString &source, const FolderHandle &targetFolder,
+                       const QString &target, IUpdateReporter &reporter);
 
 // The planned change of every staged file, in list order: not copied, added (nothing at
 // its target), or replacing what stands at its target now.
@@ -37,10 +51,9 @@ enum class ApplyResult { Applied, RolledBack };
 // On a failure it reports it ("Fehler beim Kopieren", the error, "Update wird
 // zurückgesetzt"), undoes every change made so far, the failed file's included, in the
 // same order, keeping every backup, and returns RolledBack.
-// preparation may be null; scratchPath (may be empty) is a free name in a private folder
-// on the host's file system for restores.
+// preparation may be null. The backup folder must be open for a replaced file to be kept.
 ApplyResult ApplyFileChanges(IUpdateReporter &reporter, const UpdateFolders &folders, const QList<JournalEntry> &plan,
-                             const StagedFilePreparation *preparation, const QString &scratchPath);
+                             const StagedFilePreparation *preparation, const ScratchEntry &scratch);
 
 // What the caller of UndoFileChange knows about the change.
 enum class ChangeKnowledge {
@@ -53,7 +66,8 @@ enum class ChangeKnowledge {
 // stays, but only when the backup is that very version (a backup never made means the
 // previous version never left its place). Returns whether anything changed; raises when
 // the previous version cannot be put back.
-bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const QString &scratchPath,
+// A backup folder that is not open counts as one without backups.
+bool UndoFileChange(const JournalEntry &entry, const UpdateFolders &folders, const ScratchEntry &scratch,
                     ChangeKnowledge knowledge, IUpdateReporter &reporter);
 
 // The error line for a previous version that could not be put back at target.

@@ -1,8 +1,9 @@
 #include "update/StagedFilePreparation.h"
 
 #include "update/StagedFiles.h"
-#include "platform/files/FileServices.h"
-#include "platform/files/PrivateFolder.h"
+#include "platform/files/CopyFileBeneath.h"
+#include "platform/files/RemoveTreeBeneath.h"
+#include "platform/system/SystemFile.h"
 #include "platform/system/SystemFlush.h"
 
 StagedFilePreparation::~StagedFilePreparation()
@@ -13,42 +14,46 @@ StagedFilePreparation::~StagedFilePreparation()
     }
 }
 
-void StagedFilePreparation::Start(const QString &stagingFolder, const QStringList &stagedFiles,
-                                  const QString &preparedFolder)
+void StagedFilePreparation::Start(const FolderHandle &staging, const QStringList &stagedFiles,
+                                  const FolderHandle &privateFolder)
 {
-    m_staging = stagingFolder;
+    m_staging = &staging;
+    m_private = &privateFolder;
     m_files = stagedFiles;
-    m_prepared = preparedFolder;
     m_ready.clear();
     m_failed = false;
+    // Made anew, open to the updater's user alone like the private folder around it.
+    if (!m_prepared.OpenIn(privateFolder, FolderName(), FolderHandle::Creation::CreateNew, nullptr, 0700))
+        return;
     m_worker = std::jthread([this](std::stop_token stop) { Prepare(stop); });
 }
 
 void StagedFilePreparation::Prepare(const std::stop_token &stop)
 {
+    // The disk writes each copy while the next ones are made, so that little is left to
+    // write when the update is made durable.
+    const CopyBeneathOptions options{CopyBeneathOptions::Existing::Replace, CopyBeneathOptions::Flush::Start};
     for (const QString &relative : std::as_const(m_files)) {
         if (stop.stop_requested())
             return;
-        const QString source = m_staging + QLatin1Char('/') + relative;
         // Files that are not copied, and sources the copy step refuses (links, pipes),
         // are left to it: it reports them as it always has.
-        if (!ShouldCopyStagedFile(relative) || !QueryFileEntry(source).IsRealFile())
+        FolderHandle::EntryStatus source;
+        if (!ShouldCopyStagedFile(relative) || !m_staging->Query(relative, source)
+            || source.type != FolderHandle::EntryType::File)
             continue;
-        const QString copy = m_prepared + QLatin1Char('/') + relative;
         try {
-            CopyFileContents(source, copy);
+            CopyFileBeneath(*m_staging, relative, m_prepared, relative, options);
             m_ready.insert(relative);
-            // The disk writes this copy while the next ones are made, so that little is
-            // left to write when the update is made durable.
-            SystemStartFlushingFile(copy);
         } catch (const std::exception &) {
-            // A copy that was begun and failed ran out of room (or met a failing disk):
-            // the host's file system cannot take the prepared files. A source that could
-            // not even be opened is only left to the copy step.
-            if (QueryFileEntry(copy).Exists()) {
-                m_failed = true;
-                return;
-            }
+            // A source that cannot even be opened is only left to the copy step. Any
+            // other failure ran out of room (or met a failing disk): the host's file
+            // system cannot take the prepared files.
+            SystemFile input;
+            if (!input.OpenIn(*m_staging, relative, SystemFile::Mode::Read))
+                continue;
+            m_failed = true;
+            return;
         }
     }
     // A prepared copy goes into place by a rename: its data, and the folder entries that
@@ -80,11 +85,7 @@ void StagedFilePreparation::Discard()
 void StagedFilePreparation::RemovePrepared()
 {
     m_ready.clear();
-    if (!m_prepared.isEmpty())
-        RemovePrivateFolder(m_prepared);
-}
-
-QString StagedFilePreparation::PreparedFile(const QString &relative) const
-{
-    return m_ready.contains(relative) ? m_prepared + QLatin1Char('/') + relative : QString();
+    if (m_prepared.IsOpen())
+        RemoveOpenedFolder(*m_private, FolderName(), m_prepared);
+    m_prepared.Close();
 }

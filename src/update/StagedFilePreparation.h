@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/FolderHandle.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,8 @@
 // user-interface thread waits for the host to end; the update then puts each prepared
 // copy in place by a rename. The staged files are copied, never moved: the updater may
 // run as root over files another user could still hold open or link to, and they stay
-// where they are until the clean-up.
+// where they are until the clean-up. Every copy goes through folder handles
+// (CopyFileBeneath): a staged link is never read through.
 class StagedFilePreparation
 {
 public:
@@ -18,27 +21,32 @@ public:
     StagedFilePreparation(const StagedFilePreparation &) = delete;
     StagedFilePreparation &operator=(const StagedFilePreparation &) = delete;
 
-    // Starts copying every staged file (stagedFiles, relative to stagingFolder) that the
-    // update copies into the same place below preparedFolder (a new folder inside a
-    // private one).
-    void Start(const QString &stagingFolder, const QStringList &stagedFiles, const QString &preparedFolder);
+    // The folder of prepared copies inside the private folder.
+    static QString FolderName() { return QStringLiteral("files"); }
+
+    // Makes the folder of prepared copies in privateFolder and starts copying every
+    // staged file (stagedFiles, relative to staging) that the update copies into the same
+    // place below it. Both handles must stay open until Discard or the destructor.
+    void Start(const FolderHandle &staging, const QStringList &stagedFiles, const FolderHandle &privateFolder);
     // Waits for the worker, whose last step makes every prepared copy durable. When
     // writing or flushing a copy failed (no space, say), every prepared copy is removed,
     // so the update copies from the staging folder as it did before.
     void Finish();
     // Stops the worker early and removes the prepared copies.
     void Discard();
-    // The prepared copy of a staged file (relative path), or empty when there is none.
-    // Valid after Finish.
-    QString PreparedFile(const QString &relative) const;
+    // Whether a staged file (relative path) has its prepared copy, at the same relative
+    // path below Folder(). Valid after Finish.
+    bool IsPrepared(const QString &relative) const { return m_ready.contains(relative); }
+    const FolderHandle &Folder() const { return m_prepared; }
 
 private:
     void Prepare(const std::stop_token &stop);
     void RemovePrepared();
 
-    QString m_staging;
+    const FolderHandle *m_staging = nullptr;
+    const FolderHandle *m_private = nullptr;
     QStringList m_files; // the run's staged list, shared with it and read only
-    QString m_prepared;
+    FolderHandle m_prepared;
     QSet<QString> m_ready; // written by the worker, read only after it has ended
     bool m_failed = false;
     std::jthread m_worker;

@@ -1,6 +1,7 @@
 #include "update/StagingCleanup.h"
 
 #include "platform/files/FileServices.h"
+#include "platform/system/FolderHandle.h"
 #include "platform/system/SystemFileSystem.h"
 #include "update/StagedFiles.h"
 
@@ -31,20 +32,32 @@ QString OwnProgramNameIn(const QString &stagingFolder)
     return !stagingFolder.isEmpty() && program.startsWith(prefix) ? program.mid(prefix.size()) : QString();
 }
 
-void CleanStagingFolder(const QString &folder, const QStringList &files)
+void CleanStagingFolder(const FolderHandle &staging, const QStringList &files)
 {
     QStringList leftovers;
-    for (const QString &relative : CleanupOrder(files, OwnProgramNameIn(folder))) {
-        const QString path = folder + QLatin1Char('/') + relative;
-        if (!DeleteFile(path) && QueryFileEntry(path).Exists())
-            leftovers.append(path);
+    for (const QString &relative : CleanupOrder(files, OwnProgramNameIn(staging.Path()))) {
+        FolderHandle::EntryStatus status;
+        // Only an entry that is still there, reached without a link, is left for later.
+        if (!staging.Remove(relative, FolderHandle::Removal::Entry) && staging.Query(relative, status))
+            leftovers.append(staging.PathOf(relative));
     }
     if (!leftovers.isEmpty()) {
-        DeleteFilesLater(folder, leftovers);
+        DeleteFilesLater(staging.Path(), leftovers);
         return;
     }
     // The running updater's own file is deleted at once here (Linux allows it), so the
     // deferred deletion, which would also remove the folder, may have nothing to do:
     // the folder goes now when it is empty.
-    RemoveFolder(folder);
+    RemoveStagingFolderIfEmpty(staging.Path());
+}
+
+void RemoveStagingFolderIfEmpty(const QString &path)
+{
+    const QString folder = ExcludeTrailingSeparators(path);
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    FolderHandle parent;
+    if (parent.Open(slash == 0 ? QStringLiteral("/") : folder.left(slash)))
+        parent.Remove(folder.mid(slash + 1), FolderHandle::Removal::EmptyFolder);
 }

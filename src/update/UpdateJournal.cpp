@@ -1,8 +1,6 @@
 #include "update/UpdateJournal.h"
 
-#include "platform/files/FileEntry.h"
 #include "platform/system/SystemError.h"
-#include "platform/system/SystemFileSystem.h"
 
 #include <algorithm>
 
@@ -222,23 +220,31 @@ ParseResult ParseJournal(const QByteArray &bytes, UpdateJournal::Contents &conte
 
 } // namespace
 
-FileIdentity IdentityOf(const FileEntry &entry)
+FileIdentity IdentityOf(const FolderHandle::EntryStatus &entry)
 {
     FileIdentity identity;
-    if (entry.IsRealFile()) {
+    if (entry.type == FolderHandle::EntryType::File) {
         identity.size = entry.size;
         identity.lastWriteMs = entry.lastWrite.toMSecsSinceEpoch();
     }
     return identity;
 }
 
-bool UpdateJournal::Create(const QString &path, const QString &stagingFolder, const QString &programName)
+FileIdentity IdentityAt(const FolderHandle &folder, const QString &relative)
+{
+    FolderHandle::EntryStatus status;
+    folder.Query(relative, status);
+    return IdentityOf(status);
+}
+
+bool UpdateJournal::Create(const FolderHandle &folder, const QString &name, const QString &stagingFolder,
+                           const QString &programName)
 {
     m_phase = Phase::Preparing;
     m_outcome.reset();
     m_planWritten = false;
     m_serviceStopped = false;
-    if (!m_file.Open(path, SystemFile::Mode::CreateNew, nullptr, SystemFile::Locking::ByAccess, 0600))
+    if (!m_file.OpenIn(folder, name, SystemFile::Mode::CreateNew, nullptr, SystemFile::Locking::ByAccess, 0600))
         return false;
     QByteArray text = QByteArray(kHeader) + '\n';
     text += "staging " + EncodeText(stagingFolder) + '\n';
@@ -265,15 +271,15 @@ QByteArray UpdateJournal::PlanText()
     return text;
 }
 
-bool UpdateJournal::RecordApply(const QStringList &foldersToSync)
+bool UpdateJournal::RecordApply(const QList<const FolderHandle *> &foldersToSync)
 {
     const QByteArray text = PlanText() + "apply\n";
     bool durable = Append(text, true);
     m_phase = Phase::Applying;
     // The journal's own name and its folder's name must survive too, or a crash could
     // leave the changes without the journal that undoes them.
-    for (const QString &folder : foldersToSync)
-        durable = SystemSyncFolder(folder) && durable;
+    for (const FolderHandle *folder : foldersToSync)
+        durable = folder->Sync() && durable;
     return durable;
 }
 
@@ -306,10 +312,11 @@ bool UpdateJournal::Append(const QByteArray &text, bool makeDurable)
     return !makeDurable || m_file.Sync();
 }
 
-UpdateJournal::ReadResult UpdateJournal::Read(const QString &path, Contents &contents, SystemFile &holder)
+UpdateJournal::ReadResult UpdateJournal::Read(const FolderHandle &folder, const QString &name, Contents &contents,
+                                              SystemFile &holder)
 {
     int error = 0;
-    if (!holder.Open(path, SystemFile::Mode::ReadWrite, &error)) {
+    if (!holder.OpenIn(folder, name, SystemFile::Mode::ReadWrite, &error)) {
         if (error == SystemErrorCode::SharingViolation)
             return ReadResult::InUse;
         // A run that died before it made its journal left none; one that is there and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/UpdateOutcome.h"
+#include "platform/system/FolderHandle.h"
 #include "platform/system/SystemFile.h"
 
 #include <QList>
@@ -27,10 +28,12 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 
-struct FileEntry;
-// The identity of what an entry query found: a regular file reached without a link has
-// one, anything else has none.
-FileIdentity IdentityOf(const FileEntry &entry);
+// The identity of what an entry query found: a regular file has one, anything else (a
+// link, a folder, nothing) has none.
+FileIdentity IdentityOf(const FolderHandle::EntryStatus &entry);
+// The identity of the entry at relative below folder; none when it cannot be reached
+// without a link.
+FileIdentity IdentityAt(const FolderHandle &folder, const QString &relative);
 
 struct JournalEntry {
     QString relative; // the same below the staging, host and backup folders
@@ -74,9 +77,10 @@ public:
         int damagedLine = 0; // the first line that could not be understood after the plan; 0: none
     };
 
-    // Creates the journal at path (exclusively, never through an existing name) with its
-    // header. False when it cannot be written.
-    bool Create(const QString &path, const QString &stagingFolder, const QString &programName);
+    // Creates the journal as name in folder (exclusively, never through an existing name
+    // or a link) with its header. False when it cannot be written.
+    bool Create(const FolderHandle &folder, const QString &name, const QString &stagingFolder,
+                const QString &programName);
     bool IsOpen() const { return m_file.IsOpen(); }
     Phase CurrentPhase() const { return m_phase; }
 
@@ -85,7 +89,7 @@ public:
     // Records the plan with the mark that the apply begins, and makes the journal durable
     // together with the entries of foldersToSync (the journal's folder and the folder
     // holding it). False when that failed.
-    bool RecordApply(const QStringList &foldersToSync);
+    bool RecordApply(const QList<const FolderHandle *> &foldersToSync);
     // Records the decided outcome (with the plan, when no apply was recorded).
     bool RecordOutcome(UpdateOutcome outcome);
     // The outcome recorded so far; none before it was decided.
@@ -104,9 +108,9 @@ public:
         NotBegun, // missing, or its header cut short: the run died before it changed anything
         Damaged,  // there, but not a journal this program can understand or read whole
     };
-    // Reads the journal at path. holder keeps it open and locked afterwards, so that no
-    // other run acts on it while the caller does.
-    static ReadResult Read(const QString &path, Contents &contents, SystemFile &holder);
+    // Reads the journal name in folder (a link there is not read: Damaged). holder keeps it
+    // open and locked afterwards, so that no other run acts on it while the caller does.
+    static ReadResult Read(const FolderHandle &folder, const QString &name, Contents &contents, SystemFile &holder);
 
 private:
     bool Append(const QByteArray &text, bool makeDurable);

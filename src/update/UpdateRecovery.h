@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class FolderHandle;
 class IUpdateReporter;
 class UpdateJournal;
 
@@ -24,7 +25,10 @@ QString DamagedFolderPrefix();
 
 // Brings the host folder to a consistent state after earlier runs that were killed, from
 // their journals and the file system alone. Every private folder of an earlier run in the
-// host folder (ownWorkFolder excepted, and any a living run holds) is taken up:
+// host folder (ownWorkFolder excepted, and any a living run holds) is taken up, found and
+// used through the host folder's handle (a link is never followed, a folder of another
+// user or one that others may write is not taken up), and every journal entry is resolved
+// beneath the host folder's handle and the backup folder's (which this opens in folders):
 //   - a run killed before it changed a host file: its prepared files are removed;
 //   - a run killed while it replaced files: every file it touched gets its previous
 //     version back from the backup folder, where the backups stay (the interrupted update
@@ -40,5 +44,5 @@ QString DamagedFolderPrefix();
 // that over: ownJournal records the stop before the interrupted run's folder goes, so that
 // this run (or, should it be killed too, the next one) starts the service at its end.
 // What it does is reported as progress lines.
-RecoveryResult RecoverInterruptedUpdates(const UpdateFolders &folders, const QString &ownWorkFolder,
+RecoveryResult RecoverInterruptedUpdates(UpdateFolders &folders, const FolderHandle &ownWorkFolder,
                                          UpdateJournal &ownJournal, IUpdateReporter &reporter);

@@ -4,6 +4,7 @@
 #include "common/ProgressLevel.h"
 #include "common/TIntList.h"
 #include "platform/files/FileServices.h"
+#include "platform/files/RemoveTreeBeneath.h"
 #include "platform/system/SystemTerminal.h"
 #include "tasks/IUpdateReporter.h"
 #include "tasks/RefreshConfiguration.h"
@@ -43,9 +44,9 @@ UpdateRun::UpdateRun(UpdateJob job, IUpdateReporter &reporter, RunAttendance att
     : m_job(std::move(job)),
       m_reporter(reporter),
       m_attendance(attendance),
-      m_launchers(launchers),
-      m_folders(UpdateFoldersFor(m_job.StagingFolder, m_job.HostProgram))
+      m_launchers(launchers)
 {
+    m_folders.Open(m_job.StagingFolder, m_job.HostProgram);
 }
 
 UpdateRun::~UpdateRun() = default;
@@ -82,8 +83,8 @@ void UpdateRun::Begin()
 {
     m_reporter.AddProgressLine(
         FormatText(TranslateText("!!Aktualisiere Anwendung \"%s\""), {ExtractFileName(m_job.HostProgram)}), plNormal);
-    m_staged = ListStagedFiles(m_folders.Staging);
-    m_work.Open(m_folders.Host, m_folders.Staging, m_staged, OwnProgramNameIn(m_folders.Staging));
+    m_staged = ListStagedFiles(m_folders.Staging());
+    m_work.Open(m_folders.Host(), m_folders.Staging(), m_staged, OwnProgramNameIn(m_folders.StagingPath()));
 }
 
 void UpdateRun::StopHostService()
@@ -110,13 +111,16 @@ HostWaitResult UpdateRun::WaitForHost()
 
 RecoveryVerdict UpdateRun::RecoverInterruptedRuns()
 {
-    const RecoveryResult recovery = RecoverInterruptedUpdates(m_folders, m_work.Path(), m_work.Journal(), m_reporter);
+    const RecoveryResult recovery = RecoverInterruptedUpdates(m_folders, m_work.Folder(), m_work.Journal(), m_reporter);
     if (!recovery.complete)
         return RecoveryVerdict::HeldBack;
     if (recovery.outcomeOfThisJob) {
         // The interrupted run was deleting these very files: what it got to is gone, and
         // only what is left is staged (nothing, unless an update was staged anew since).
-        m_staged.removeIf([this](const QString &relative) { return !QueryFileEntry(m_folders.Source(relative)).Exists(); });
+        m_staged.removeIf([this](const QString &relative) {
+            FolderHandle::EntryStatus status;
+            return !m_folders.Staging().Query(relative, status);
+        });
         if (m_staged.isEmpty()) {
             m_outcomeOfThisJob = recovery.outcomeOfThisJob;
             return RecoveryVerdict::JobAlreadyDone;
@@ -127,12 +131,25 @@ RecoveryVerdict UpdateRun::RecoverInterruptedRuns()
 
 void UpdateRun::EmptyBackupFolder()
 {
-    if (!QueryFileEntry(m_folders.Backup).IsRealFolder())
+    m_folders.CloseBackup();
+    const FolderHandle &host = m_folders.Host();
+    const QString backup = UpdateFolders::BackupRelative();
+    FolderHandle::EntryStatus status;
+    // Nothing there, or a link on its way: the backup folder is made (or refused) anew.
+    if (!host.Query(backup, status))
         return;
-    // One rename instead of a deletion per file while the host is down.
-    if (m_work.IsValid() && RenameFile(m_folders.Backup, m_work.OldBackupPath()))
+    // One rename instead of a deletion per file while the host is down. Whatever has the
+    // name goes aside as an entry: a link planted there is never followed.
+    if (m_work.IsValid()
+        && host.Rename(backup, m_work.Folder(), UpdateWorkFolder::OldBackupName(), FolderHandle::Replace::Never))
         return;
-    DeleteFolderContents(m_folders.Backup, QStringLiteral("*.*"), DeleteOption::RemoveFolders | DeleteOption::Recursive);
+    if (status.type != FolderHandle::EntryType::Folder) {
+        host.Remove(backup, FolderHandle::Removal::Entry);
+        return;
+    }
+    FolderHandle folder;
+    if (folder.OpenIn(host, backup))
+        EmptyFolderBeneath(folder);
 }
 
 void UpdateRun::PrepareBackupFolder()
@@ -141,8 +158,10 @@ void UpdateRun::PrepareBackupFolder()
     m_reporter.AddProgressLine(
         FormatText(TranslateText("!!%d Dateien aktualisieren"), {QString::number(m_staged.size())}), plNormal);
     m_reporter.AddProgressLine(TranslateText("!!Backupverzeichnis anlegen"), plNormal);
-    ForceFolders(m_folders.Backup);
-    m_reporter.AddProgressLine(FormatText(TranslateText("!!Verzeichnis %s angelegt"), {m_folders.Backup}), plNormal);
+    // Made beneath the host folder, each part beneath the one before; a link on its way
+    // leaves it closed, and every replaced file then fails as any failed copy does.
+    m_folders.OpenBackup(FolderHandle::Creation::CreateIfMissing);
+    m_reporter.AddProgressLine(FormatText(TranslateText("!!Verzeichnis %s angelegt"), {m_folders.BackupPath()}), plNormal);
     m_reporter.SetProgressMax(int(m_staged.size()));
     m_reporter.SetProgressPosition(0);
 }
@@ -159,9 +178,11 @@ UpdateRun::FileStep UpdateRun::ReplaceFiles()
     journal.SetPlan(plan);
     // Without a durable journal the replacement still runs, as it did before there was
     // one: the copies it makes are the same.
-    journal.RecordApply({m_work.Path(), m_folders.Host});
-    const ApplyResult result =
-        ApplyFileChanges(m_reporter, m_folders, plan, &m_work.Preparation(), m_work.ScratchPath());
+    QList<const FolderHandle *> foldersToSync{&m_folders.Host()};
+    if (m_work.IsValid())
+        foldersToSync.prepend(&m_work.Folder());
+    journal.RecordApply(foldersToSync);
+    const ApplyResult result = ApplyFileChanges(m_reporter, m_folders, plan, &m_work.Preparation(), m_work.Scratch());
     return result == ApplyResult::Applied ? FileStep::Replaced : FileStep::NotReplaced;
 }
 
@@ -240,13 +261,13 @@ void UpdateRun::EndRun(UpdateOutcome outcome, const QStringList &filesToDelete, 
     // host was started closes at once; without a host start it closes at the very end.
     bool closeAtEnd = m_attendance == RunAttendance::Unattended || hostStart == HostStart::Never;
     if (!closeAtEnd) {
-        if (RestartHost(m_job.HostProgram, m_job.HostParameters, m_folders.Staging))
+        if (RestartHost(m_job.HostProgram, m_job.HostParameters, m_folders.StagingPath()))
             m_reporter.CloseUpdater();
         else
             m_reporter.ReportResult(true, TranslateText("!!Programm konnte nicht gestartet werden"));
     }
 
-    CleanStagingFolder(m_folders.Staging, filesToDelete);
+    CleanStagingFolder(m_folders.Staging(), filesToDelete);
     // The private folder goes after the service restart: a run killed before the service
     // runs again leaves the journal that tells the next run to start it, and a run killed
     // after it leaves the record that it did, so the service is started once.

@@ -31,9 +31,10 @@ enum class RecoveryVerdict {
     JobAlreadyDone, // an interrupted run of this very job got to its outcome; nothing is staged any more
 };
 
-// One update run: the job it carries out (read-only), the staged files (listed once, shared
-// by the preparation of the copies, the journal's plan and the clean-up), the run's
-// private folder with its journal, and the outcome. The journal is the run's one record of
+// One update run: the job it carries out (read-only), its folders held open (every file
+// operation of the run below them goes through these handles), the staged files (listed
+// once, shared by the preparation of the copies, the journal's plan and the clean-up),
+// the run's private folder with its journal, and the outcome. The journal is the run's one record of
 // its phase, its outcome and the service it stopped; the exit code follows from the
 // outcome. Every step reports through reporter only.
 //
@@ -113,7 +114,7 @@ private:
     IUpdateReporter &m_reporter;
     const RunAttendance m_attendance;
     const RunLaunchers m_launchers;
-    const UpdateFolders m_folders;
+    UpdateFolders m_folders;
     QStringList m_staged;
     std::optional<UpdateOutcome> m_outcomeOfThisJob; // from the recovery, for FinishCompletedJob
     UpdateWorkFolder m_work;

@@ -1,7 +1,29 @@
 #include "update/UpdateWorkFolder.h"
 
-#include "platform/files/PrivateFolder.h"
+#include "platform/files/RemoveTreeBeneath.h"
+#include "platform/system/SystemError.h"
 #include "platform/system/SystemFlush.h"
+#include "platform/system/SystemPrivateFolder.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Names tried for the folder; a collision needs a folder of the same six random
+// characters, so the bound is only reached when creation keeps failing.
+constexpr int kNameAttempts = 100;
+constexpr int kRandomCharacters = 6;
+
+QString RandomSuffix()
+{
+    static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < kRandomCharacters; ++i)
+        suffix += QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(int(sizeof(kCharacters) - 1))]);
+    return suffix;
+}
+
+} // namespace
 
 UpdateWorkFolder::~UpdateWorkFolder()
 {
@@ -12,27 +34,43 @@ UpdateWorkFolder::~UpdateWorkFolder()
         Remove();
 }
 
-void UpdateWorkFolder::Open(const QString &hostFolder, const QString &stagingFolder, const QStringList &stagedFiles,
+bool UpdateWorkFolder::CreateFolder(const FolderHandle &host)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QString name = NamePrefix() + RandomSuffix();
+        int error = 0;
+        FolderHandle made;
+        if (made.OpenIn(host, name, FolderHandle::Creation::CreateNew, &error, 0700)) {
+            // Made exclusively, but opened by its name a moment later: another user who
+            // may write the host folder could have put a folder of theirs there meanwhile.
+            if (!SystemIsPrivateFolder(made))
+                continue;
+            m_host = &host;
+            m_name = name;
+            m_folder = std::move(made);
+            return true;
+        }
+        if (error != SystemErrorCode::FileExists)
+            return false;
+    }
+    return false;
+}
+
+void UpdateWorkFolder::Open(const FolderHandle &host, const FolderHandle &staging, const QStringList &stagedFiles,
                             const QString &programName)
 {
-    m_path = CreatePrivateFolder(hostFolder, NamePrefix());
-    if (m_path.isEmpty())
+    if (!CreateFolder(host))
         return;
-    if (!m_journal.Create(JournalPathIn(m_path), stagingFolder, programName)) {
+    if (!m_journal.Create(m_folder, JournalName(), staging.Path(), programName)) {
         Remove();
         return;
     }
-    m_preparation.Start(stagingFolder, stagedFiles, m_path + QStringLiteral("/files"));
+    m_preparation.Start(staging, stagedFiles, m_folder);
 }
 
-QString UpdateWorkFolder::OldBackupPath() const
+ScratchEntry UpdateWorkFolder::Scratch() const
 {
-    return IsValid() ? m_path + QStringLiteral("/old-backup") : QString();
-}
-
-QString UpdateWorkFolder::ScratchPath() const
-{
-    return IsValid() ? ScratchPathIn(m_path) : QString();
+    return IsValid() ? ScratchEntry{&m_folder, ScratchName()} : ScratchEntry{};
 }
 
 void UpdateWorkFolder::MakeChangesDurable()
@@ -40,15 +78,15 @@ void UpdateWorkFolder::MakeChangesDurable()
     // One flush of the file system: the copies were already being written since the
     // preparation, and per-file flushes would cost a journal commit each.
     if (IsValid())
-        SystemFlushFileSystem(m_path);
+        SystemFlushFileSystem(m_folder);
 }
 
 void UpdateWorkFolder::Remove()
 {
     m_preparation.Discard();
     // The journal goes while this run still holds it, so no other run takes it up meanwhile.
-    if (!m_path.isEmpty())
-        RemovePrivateFolder(m_path);
+    if (m_folder.IsOpen())
+        RemoveOpenedFolder(*m_host, m_name, m_folder);
     m_journal.Close();
-    m_path.clear();
+    m_folder.Close();
 }

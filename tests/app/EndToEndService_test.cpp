@@ -188,7 +188,7 @@ TEST_F(EndToEndService, AServiceStartedAgainBeforeAKillIsNotStartedTwice)
     ASSERT_EQ(manager->ControlCalls(), (QStringList{"stop|HalvrenZAV.service|", "start|HalvrenZAV.service|"}));
     const QStringList left = FindPrivateFolders(host, UpdateWorkFolder::NamePrefix());
     ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(ReadBytes(UpdateWorkFolder::JournalPathIn(left.first())).endsWith("service restarted\n"));
+    EXPECT_TRUE(ReadBytes(left.first() + "/" + UpdateWorkFolder::JournalName()).endsWith("service restarted\n"));
 
     // A new job for the same host; the service now runs another program, so the new run has
     // nothing of its own to stop, and whatever it asks of the service manager would come

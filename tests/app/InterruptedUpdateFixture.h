@@ -223,7 +223,7 @@ protected:
     bool JournalLeft() const
     {
         const QString work = WorkFolder();
-        return !work.isEmpty() && QueryFileEntry(UpdateWorkFolder::JournalPathIn(work)).Exists();
+        return !work.isEmpty() && QueryFileEntry(work + QLatin1Char('/') + UpdateWorkFolder::JournalName()).Exists();
     }
 
     // What of the runs' private folders is left after a run that ended normally.
@@ -309,7 +309,9 @@ protected:
             return "no journal";
         SystemFile held;
         UpdateJournal::Contents journal;
-        if (UpdateJournal::Read(UpdateWorkFolder::JournalPathIn(work), journal, held) != UpdateJournal::ReadResult::Read)
+        FolderHandle folder;
+        if (!folder.Open(work)
+            || UpdateJournal::Read(folder, UpdateWorkFolder::JournalName(), journal, held) != UpdateJournal::ReadResult::Read)
             return "no journal";
         switch (journal.phase) {
         case UpdateJournal::Phase::Preparing: return "preparing";

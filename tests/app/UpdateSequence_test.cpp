@@ -55,8 +55,9 @@ protected:
     // The file step alone, copying from the staging folder (no prepared copies).
     bool Copy(const QStringList &files)
     {
-        const UpdateFolders folders = UpdateFoldersFor(stage, hostProgram);
-        return ApplyFileChanges(reporter, folders, PlanFileChanges(folders, files), nullptr, QString()) ==
+        UpdateFolders folders = Folders();
+        folders.OpenBackup(FolderHandle::Creation::CreateIfMissing);
+        return ApplyFileChanges(reporter, folders, PlanFileChanges(folders, files), nullptr, ScratchEntry{}) ==
                ApplyResult::Applied;
     }
 };
@@ -371,7 +372,7 @@ TEST_F(UpdateSequence, CopyFileWithRetryMakesThreeAttemptsWithAWarningBeforeEach
     Stage("a.dll", "new a");
     Install("blocker", "a file where a folder is needed");
     try {
-        CopyFileWithRetry(stage + "/a.dll", host + "/blocker/a.dll", reporter);
+        CopyFileWithRetry(Handle(stage), "a.dll", Handle(host), "blocker/a.dll", reporter);
         FAIL() << "the copy cannot succeed";
     } catch (const std::exception &e) {
         EXPECT_TRUE(ExceptionMessageText(e).contains("blocker/a.dll")) << ExceptionMessageText(e).toStdString();
@@ -389,7 +390,7 @@ TEST_F(UpdateSequence, CopyFileWithRetryReplacesALinkAtTheTargetInsteadOfWriting
     Stage("a.dll", "new a");
     Install("outside.txt", "must stay");
     ASSERT_TRUE(QFile::link(host + "/outside.txt", host + "/a.dll"));
-    CopyFileWithRetry(stage + "/a.dll", host + "/a.dll", reporter);
+    CopyFileWithRetry(Handle(stage), "a.dll", Handle(host), "a.dll", reporter);
     EXPECT_FALSE(QFileInfo(host + "/a.dll").isSymLink());
     EXPECT_EQ(Installed("a.dll"), "new a");
     EXPECT_EQ(Installed("outside.txt"), "must stay");
@@ -495,9 +496,10 @@ TEST_F(UpdateSequence, RunningAJobAgainThatWasKilledInItsCleanupEndsWithItsOutco
     Stage("a.dll", "new a");
     Stage("qx_update.ini", "[COMMON]");
     {
+        const UpdateFolders folders = Folders();
         UpdateWorkFolder killed;
-        killed.Open(host, stage, {"a.dll", "qx_update.ini"}, QString());
-        killed.Journal().SetPlan(PlanFileChanges(UpdateFoldersFor(stage, hostProgram), {"a.dll", "qx_update.ini"}));
+        killed.Open(folders.Host(), folders.Staging(), {"a.dll", "qx_update.ini"}, QString());
+        killed.Journal().SetPlan(PlanFileChanges(folders, {"a.dll", "qx_update.ini"}));
         ASSERT_TRUE(killed.Journal().RecordOutcome(UpdateOutcome::Done));
     }
     QFile::remove(stage + "/a.dll");
@@ -521,13 +523,13 @@ TEST_F(UpdateSequence, WhileAnInterruptedRunCannotBeUndoneNothingIsReplaced)
     Install("a.dll", "old a");
     Stage("a.dll", "new a");
     Stage("b.dll", "new b");
-    const UpdateFolders folders = UpdateFoldersFor(stage, hostProgram);
+    const UpdateFolders folders = Folders();
     {
         UpdateWorkFolder killed;
-        killed.Open(host, stage, {"a.dll", "qx_update.ini"}, QString());
+        killed.Open(folders.Host(), folders.Staging(), {"a.dll", "qx_update.ini"}, QString());
         killed.Preparation().Finish();
         killed.Journal().SetPlan(PlanFileChanges(folders, {"a.dll"}));
-        ASSERT_TRUE(killed.Journal().RecordApply({killed.Path(), host}));
+        ASSERT_TRUE(killed.Journal().RecordApply({&killed.Folder(), &folders.Host()}));
         ForceFolders(backup);
         ASSERT_TRUE(QFile::rename(host + "/a.dll", backup + "/a.dll"));
     }

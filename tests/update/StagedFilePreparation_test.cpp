@@ -14,6 +14,16 @@ class StagedFilePreparationTest : public UpdateFolderFixture
 {
 protected:
     QString prepared = root.File("private/files");
+    FolderHandle staging;
+    FolderHandle privateFolder;
+
+    void SetUp() override
+    {
+        UpdateFolderFixture::SetUp();
+        QDir().mkpath(root.File("private"));
+        staging = Handle(stage);
+        privateFolder = Handle(root.File("private"));
+    }
 
     void StageSome()
     {
@@ -29,20 +39,21 @@ TEST_F(StagedFilePreparationTest, CopiesWhatTheUpdateCopiesAndLeavesTheStagedFil
     StageSome();
     const auto staged = Files(stage);
     StagedFilePreparation preparation;
-    preparation.Start(stage, ListStagedFiles(stage), prepared);
+    preparation.Start(staging, ListStagedFiles(staging), privateFolder);
     preparation.Finish();
 
     EXPECT_EQ(Files(stage), staged);
-    EXPECT_EQ(ReadBytes(preparation.PreparedFile("a.dll")), "new a");
-    EXPECT_EQ(ReadBytes(preparation.PreparedFile("sub/b.dll")), staged.value("sub/b.dll"));
+    EXPECT_TRUE(preparation.IsPrepared("a.dll"));
+    EXPECT_EQ(ReadBytes(prepared + "/a.dll"), "new a");
+    EXPECT_EQ(ReadBytes(prepared + "/sub/b.dll"), staged.value("sub/b.dll"));
     // Never copied, and refused by the copy step: left to it.
-    EXPECT_TRUE(preparation.PreparedFile("qx_update.ini").isEmpty());
-    EXPECT_TRUE(preparation.PreparedFile("link.dll").isEmpty());
+    EXPECT_FALSE(preparation.IsPrepared("qx_update.ini"));
+    EXPECT_FALSE(preparation.IsPrepared("link.dll"));
     EXPECT_EQ(Files(prepared).keys(), (QStringList{"a.dll", "sub/b.dll"}));
 
     preparation.Discard();
     EXPECT_FALSE(QFileInfo::exists(prepared));
-    EXPECT_TRUE(preparation.PreparedFile("a.dll").isEmpty());
+    EXPECT_FALSE(preparation.IsPrepared("a.dll"));
 }
 
 TEST_F(StagedFilePreparationTest, AFileSystemThatCannotTakeACopyGetsNoneOfThem)
@@ -57,13 +68,13 @@ TEST_F(StagedFilePreparationTest, AFileSystemThatCannotTakeACopyGetsNoneOfThem)
     limited.rlim_cur = 100'000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     StagedFilePreparation preparation;
-    preparation.Start(stage, ListStagedFiles(stage), prepared);
+    preparation.Start(staging, ListStagedFiles(staging), privateFolder);
     preparation.Finish();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(preparation.PreparedFile("a.dll").isEmpty());
-    EXPECT_TRUE(preparation.PreparedFile("sub/b.dll").isEmpty());
+    EXPECT_FALSE(preparation.IsPrepared("a.dll"));
+    EXPECT_FALSE(preparation.IsPrepared("sub/b.dll"));
     EXPECT_FALSE(QFileInfo::exists(prepared));
 }
 

@@ -2,6 +2,10 @@
 
 #include "support/TestSupport.h"
 #include "update/StagingCleanup.h"
+#include "platform/system/FolderHandle.h"
+
+#include <QFile>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +41,16 @@ TEST(ListStagedFiles, EveryFileBelowTheStagingFolderOnceRelativeToIt)
     testsupport::WriteBytes(stage.File(".hidden"), "h");
     testsupport::WriteBytes(stage.File("sub/b.dll"), "b");
     testsupport::WriteBytes(stage.File(".skipped/c.dll"), "c");
-    QStringList files = ListStagedFiles(stage.Path());
+    ASSERT_TRUE(QFile::link(stage.File("a.dll"), stage.File("link.dll")));
+    ASSERT_TRUE(QFile::link(stage.File("sub"), stage.File("linked-folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stage.File("pipe")).constData(), 0600), 0);
+    FolderHandle staging;
+    ASSERT_TRUE(staging.Open(stage.Path()));
+    QStringList files = ListStagedFiles(staging);
     files.sort();
-    EXPECT_EQ(files, (QStringList{".hidden", "a.dll", "sub/b.dll"})) << "hidden subfolders are left out";
+    // Links are entries, listed and never followed; the copy step refuses them.
+    EXPECT_EQ(files, (QStringList{".hidden", "a.dll", "link.dll", "linked-folder", "sub/b.dll"}))
+        << "hidden subfolders and pipes are left out";
 }
 
 } // namespace

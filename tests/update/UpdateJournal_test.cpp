@@ -33,16 +33,18 @@ void ExpectSameEntries(const QList<JournalEntry> &actual, const QList<JournalEnt
 UpdateJournal::ReadResult ReadJournalText(const TempFolder &folder, const QByteArray &text,
                                           UpdateJournal::Contents &contents)
 {
-    const QString path = folder.File("journal");
-    WriteBytes(path, text);
+    WriteBytes(folder.File("journal"), text);
+    FolderHandle handle;
+    EXPECT_TRUE(handle.Open(folder.Path()));
     SystemFile held;
-    return UpdateJournal::Read(path, contents, held);
+    return UpdateJournal::Read(handle, "journal", contents, held);
 }
 
 TEST(UpdateJournal, ReadsBackEveryRecordWhateverTheNamesHold)
 {
     const TempFolder folder;
-    const QString path = folder.File("journal");
+    FolderHandle handle;
+    ASSERT_TRUE(handle.Open(folder.Path()));
     const QString staging = QStringLiteral("/staging folder/ä %41");
     const QList<JournalEntry> plan = {
         Entry("plain.dll", FileChangeKind::Replaced, {1234, 1700000000123}),
@@ -56,19 +58,19 @@ TEST(UpdateJournal, ReadsBackEveryRecordWhateverTheNamesHold)
     };
 
     UpdateJournal journal;
-    ASSERT_TRUE(journal.Create(path, staging, "bin/qxupdater"));
+    ASSERT_TRUE(journal.Create(handle, "journal", staging, "bin/qxupdater"));
     journal.SetPlan(plan);
-    ASSERT_TRUE(journal.RecordApply({folder.Path()}));
+    ASSERT_TRUE(journal.RecordApply({&handle}));
     EXPECT_EQ(journal.CurrentPhase(), UpdateJournal::Phase::Applying);
 
     // While the run lives, its journal is its own.
     SystemFile held;
     UpdateJournal::Contents contents;
-    EXPECT_EQ(UpdateJournal::Read(path, contents, held), UpdateJournal::ReadResult::InUse);
+    EXPECT_EQ(UpdateJournal::Read(handle, "journal", contents, held), UpdateJournal::ReadResult::InUse);
 
     ASSERT_TRUE(journal.RecordOutcome(UpdateOutcome::FinishedWithErrors));
     journal.Close();
-    ASSERT_EQ(UpdateJournal::Read(path, contents, held), UpdateJournal::ReadResult::Read);
+    ASSERT_EQ(UpdateJournal::Read(handle, "journal", contents, held), UpdateJournal::ReadResult::Read);
     EXPECT_EQ(contents.phase, UpdateJournal::Phase::CleaningUp);
     EXPECT_EQ(contents.outcome, UpdateOutcome::FinishedWithErrors);
     EXPECT_EQ(contents.stagingFolder, staging);
@@ -145,9 +147,11 @@ TEST(UpdateJournal, NotesAServiceStopUntilTheServiceRunsAgain)
 
     // The records as a run writes them.
     for (const bool restarted : {false, true}) {
-        const QString path = folder.File(restarted ? "restarted" : "stopped");
+        const QString name = restarted ? "restarted" : "stopped";
+        FolderHandle handle;
+        ASSERT_TRUE(handle.Open(folder.Path()));
         UpdateJournal journal;
-        ASSERT_TRUE(journal.Create(path, "/s", QString()));
+        ASSERT_TRUE(journal.Create(handle, name, "/s", QString()));
         ASSERT_TRUE(journal.RecordServiceStopped());
         ASSERT_TRUE(journal.RecordOutcome(UpdateOutcome::Done));
         if (restarted) {
@@ -157,7 +161,7 @@ TEST(UpdateJournal, NotesAServiceStopUntilTheServiceRunsAgain)
         journal.Close();
         SystemFile held;
         UpdateJournal::Contents contents;
-        ASSERT_EQ(UpdateJournal::Read(path, contents, held), UpdateJournal::ReadResult::Read);
+        ASSERT_EQ(UpdateJournal::Read(handle, name, contents, held), UpdateJournal::ReadResult::Read);
         EXPECT_EQ(contents.serviceStopped, !restarted);
         EXPECT_EQ(contents.phase, UpdateJournal::Phase::CleaningUp);
     }
@@ -168,9 +172,16 @@ TEST(UpdateJournal, IsNeverCreatedThroughAnExistingNameOrLink)
     const TempFolder folder;
     WriteBytes(folder.File("target"), "must stay");
     ASSERT_TRUE(QFile::link(folder.File("target"), folder.File("journal")));
+    FolderHandle handle;
+    ASSERT_TRUE(handle.Open(folder.Path()));
     UpdateJournal journal;
-    EXPECT_FALSE(journal.Create(folder.File("journal"), "/s", QString()));
+    EXPECT_FALSE(journal.Create(handle, "journal", "/s", QString()));
     EXPECT_EQ(ReadBytes(folder.File("target")), "must stay");
+    // Nor read through one.
+    UpdateJournal::Contents contents;
+    SystemFile held;
+    WriteBytes(folder.File("target"), "QXUpdateJournal 1\nstaging /s\nprogram x\noutcome done\n");
+    EXPECT_EQ(UpdateJournal::Read(handle, "journal", contents, held), UpdateJournal::ReadResult::Damaged);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "update/FileReplacement.h"
 #include "update/StagedFiles.h"
 #include "update/RecordingReporter.h"
+#include "update/SentinelTree.h"
 #include "update/UpdateTestFixture.h"
 #include "update/UpdateWorkFolder.h"
 #include "platform/files/FileServices.h"
@@ -29,11 +30,12 @@ protected:
     RecordingReporter reporter;
     UpdateJournal ownJournal; // the journal of the run that recovers (kept in memory here)
     UpdateFolders folders;
+    const FolderHandle noOwnFolder; // the recovering run made none
 
     void SetUp() override
     {
         UpdateFolderFixture::SetUp();
-        folders = UpdateFoldersFor(stage, hostProgram);
+        folders = Folders();
     }
 
     QStringList WorkFolders() const { return FindPrivateFolders(host, UpdateWorkFolder::NamePrefix()); }
@@ -43,13 +45,14 @@ protected:
     void DieWhileReplacing(const QStringList &files, const std::function<void(const QList<JournalEntry> &)> &cut)
     {
         UpdateWorkFolder work;
-        work.Open(host, stage, ListStagedFiles(stage), QString());
+        work.Open(folders.Host(), folders.Staging(), ListStagedFiles(folders.Staging()), QString());
         ASSERT_TRUE(work.IsValid());
         work.Preparation().Finish();
         const QList<JournalEntry> plan = PlanFileChanges(folders, files);
         work.Journal().SetPlan(plan);
-        ASSERT_TRUE(work.Journal().RecordApply({work.Path(), host}));
+        ASSERT_TRUE(work.Journal().RecordApply({&work.Folder(), &folders.Host()}));
         ForceFolders(backup);
+        folders.OpenBackup(FolderHandle::Creation::OpenExisting);
         cut(plan);
         // The object goes as a killed process would: its journal stays behind.
     }
@@ -57,7 +60,7 @@ protected:
     void Apply(const QList<JournalEntry> &plan)
     {
         RecordingReporter quiet;
-        ASSERT_EQ(ApplyFileChanges(quiet, folders, plan, nullptr, QString()), ApplyResult::Applied);
+        ASSERT_EQ(ApplyFileChanges(quiet, folders, plan, nullptr, ScratchEntry{}), ApplyResult::Applied);
     }
 };
 
@@ -120,7 +123,7 @@ TEST_F(UpdateRecovery, AnInterruptedReplacementIsUndoneWhereverTheKillCameAndThe
         DieWhileReplacing(files, c.cut);
         ASSERT_EQ(WorkFolders().size(), 1);
 
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
 
         EXPECT_TRUE(result.complete);
         EXPECT_FALSE(result.outcomeOfThisJob.has_value());
@@ -146,7 +149,7 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     Stage("qx_update.ini", "[COMMON]");
     {
         UpdateWorkFolder work;
-        work.Open(host, stage, ListStagedFiles(stage), QString());
+        work.Open(folders.Host(), folders.Staging(), ListStagedFiles(folders.Staging()), QString());
         work.Journal().SetPlan(PlanFileChanges(folders, {"a.dll", "b.dll", "c.dll", "qx_update.ini"}));
         ASSERT_TRUE(work.Journal().RecordOutcome(UpdateOutcome::FinishedWithErrors));
     }
@@ -154,7 +157,7 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
     QFile::remove(stage + "/a.dll");
     Stage("b.dll", "b of a newer update");
 
-    const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
 
     EXPECT_EQ(Files(stage), (QMap<QString, QByteArray>{{"b.dll", "b of a newer update"}}));
     ASSERT_TRUE(result.outcomeOfThisJob.has_value());
@@ -163,6 +166,65 @@ TEST_F(UpdateRecovery, AnInterruptedCleanupDeletesOnlyTheFilesItHadStaged)
                                              T("!!%d Dateien gelöscht").replace("%d", "2")}));
     EXPECT_TRUE(WorkFolders().isEmpty());
     EXPECT_EQ(Installed("a.dll"), "new a") << "the host's files are left as they are";
+}
+
+// After a kill, another user who may write the host folder swaps its folders for links
+// to elsewhere, where files look like the ones the journal names (same size and time).
+// The recovery resolves every entry beneath the host folder's handle: nothing outside is
+// restored from, deleted or written, and a swapped folder counts as gone.
+TEST_F(UpdateRecovery, FoldersSwappedForLinksAfterAKillLeadNothingOutsideTheHostFolder)
+{
+    SentinelTree outside(root.File("outside"));
+    Install("a.dll", "old a");
+    Stage("a.dll", "new a");
+    Stage("sub/d.dll", "new d");
+    Stage("qx_update.ini", "[COMMON]");
+    DieWhileReplacing({"a.dll", "sub/d.dll", "qx_update.ini"}, [this](const QList<JournalEntry> &plan) { Apply(plan); });
+    outside.Mimic("a.dll", backup + "/a.dll", 'X');
+    ASSERT_TRUE(QFile::rename(backup, host + "/backup/moved"));
+    ASSERT_TRUE(QFile::link(outside.Path(), backup));
+    ASSERT_TRUE(QFile::rename(host + "/sub", host + "/sub-moved"));
+    ASSERT_TRUE(QFile::link(outside.Path(), host + "/sub"));
+    folders = Folders();
+
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
+
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(outside.Untouched());
+    EXPECT_FALSE(outside.SecretBelow(host));
+    EXPECT_EQ(Installed("a.dll"), "new a") << "its backup is out of reach, not taken from elsewhere";
+    EXPECT_EQ(Installed("sub-moved/d.dll"), "new d");
+
+    // A killed clean-up whose staging folder was swapped for a link deletes nothing.
+    Stage("b.dll", "new b");
+    {
+        UpdateWorkFolder work;
+        work.Open(folders.Host(), folders.Staging(), {"b.dll"}, QString());
+        work.Journal().SetPlan(PlanFileChanges(folders, {"b.dll"}));
+        ASSERT_TRUE(work.Journal().RecordOutcome(UpdateOutcome::Done));
+    }
+    outside.Mimic("b.dll", stage + "/b.dll", 'Y');
+    ASSERT_TRUE(QFile::rename(stage, root.File("stage-moved")));
+    ASSERT_TRUE(QFile::link(outside.Path(), stage));
+    reporter = RecordingReporter();
+
+    RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
+
+    EXPECT_TRUE(outside.Untouched());
+    EXPECT_EQ(reporter.Texts().last(), T("!!%d Dateien gelöscht").replace("%d", "0"));
+    EXPECT_TRUE(WorkFolders().isEmpty());
+
+    // A private folder swapped for a link to a folder holding a journal is not taken up.
+    WriteBytes(root.File("forged/journal"), "QXUpdateJournal 1\nstaging /\nprogram x\nfile A -1 0 1 1 a.dll\napply\n");
+    ::chmod(QFile::encodeName(root.File("forged")).constData(), 0700);
+    ASSERT_TRUE(QFile::link(root.File("forged"), host + "/.qx_update-forged"));
+    reporter = RecordingReporter();
+
+    RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
+
+    EXPECT_TRUE(reporter.lines.isEmpty());
+    EXPECT_EQ(Installed("a.dll"), "new a");
+    EXPECT_TRUE(QFileInfo::exists(root.File("forged/journal")));
 }
 
 TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
@@ -180,10 +242,10 @@ TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
     };
     for (const auto &c : cases) {
         const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
-        WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
+        WriteBytes(dead + "/journal", c.journal);
 
         UpdateJournal taker; // the run that takes the journal up, its own file never made
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), taker, reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, taker, reporter);
 
         EXPECT_EQ(taker.ServiceLeftStopped(), c.serviceToRestart) << c.name;
         EXPECT_TRUE(result.complete) << c.name;
@@ -192,10 +254,10 @@ TEST_F(UpdateRecovery, AServiceThatAKilledRunStoppedIsToBeStartedAgain)
 
     // A living run's note is its own.
     UpdateWorkFolder living;
-    living.Open(host, stage, {}, QString());
+    living.Open(folders.Host(), folders.Staging(), {}, QString());
     ASSERT_TRUE(living.Journal().RecordServiceStopped());
     UpdateJournal taker;
-    RecoverInterruptedUpdates(folders, QString(), taker, reporter);
+    RecoverInterruptedUpdates(folders, noOwnFolder, taker, reporter);
     EXPECT_FALSE(taker.ServiceLeftStopped());
 }
 
@@ -205,7 +267,7 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     // plain file: none of them is touched. A run that died before its journal existed
     // leaves only prepared files, which go without a word.
     UpdateWorkFolder living;
-    living.Open(host, stage, {}, QString());
+    living.Open(folders.Host(), folders.Staging(), {}, QString());
     QDir().mkpath(host + "/.qx_update-open");
     chmod(QFile::encodeName(host + "/.qx_update-open").constData(), 0755);
     WriteBytes(host + "/.qx_update-open/journal", "QXUpdateJournal 1\nstaging /\nprogram x\nfile N -1 0 1 1 etc\noutcome done\n");
@@ -216,7 +278,7 @@ TEST_F(UpdateRecovery, LeavesAloneWhatIsNotAnEarlierRunsOwnFolder)
     WriteBytes(dead + "/files/a.dll", "prepared");
     const QString own = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
 
-    const RecoveryResult result = RecoverInterruptedUpdates(folders, own, ownJournal, reporter);
+    const RecoveryResult result = RecoverInterruptedUpdates(folders, Handle(own), ownJournal, reporter);
 
     EXPECT_TRUE(result.complete);
     EXPECT_TRUE(reporter.lines.isEmpty());
@@ -250,16 +312,16 @@ TEST_F(UpdateRecovery, AJournalThatCannotBeUnderstoodIsReportedAndKeptAside)
         reporter = RecordingReporter();
         Install("a.dll", "added by the dead run");
         const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
-        WriteBytes(UpdateWorkFolder::JournalPathIn(dead), c.journal);
+        WriteBytes(dead + "/journal", c.journal);
 
-        const RecoveryResult result = RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+        const RecoveryResult result = RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
 
         EXPECT_TRUE(result.complete);
         EXPECT_TRUE(WorkFolders().isEmpty()) << "no run takes it up again";
         const QString aside = host + "/" + DamagedFolderPrefix() + dead.mid(dead.lastIndexOf('-') + 1);
         const QStringList warnings = reporter.Texts();
         if (c.keptAside) {
-            EXPECT_EQ(ReadBytes(UpdateWorkFolder::JournalPathIn(aside)), c.journal) << "kept as it was";
+            EXPECT_EQ(ReadBytes(aside + "/journal"), c.journal) << "kept as it was";
             EXPECT_EQ(Installed("a.dll"), "added by the dead run") << "nothing of it was acted on";
             ASSERT_EQ(reporter.lines.size(), 1) << warnings.join('\n').toStdString();
             EXPECT_EQ(reporter.lines.first().level, plWarning);
@@ -276,9 +338,9 @@ TEST_F(UpdateRecovery, AJournalThatCannotBeUnderstoodIsReportedAndKeptAside)
 
     // A header cut short by a kill is a run that never began: it goes without a word.
     const QString dead = CreatePrivateFolder(host, UpdateWorkFolder::NamePrefix());
-    WriteBytes(UpdateWorkFolder::JournalPathIn(dead), "QXUpdate");
+    WriteBytes(dead + "/journal", "QXUpdate");
     reporter = RecordingReporter();
-    RecoverInterruptedUpdates(folders, QString(), ownJournal, reporter);
+    RecoverInterruptedUpdates(folders, noOwnFolder, ownJournal, reporter);
     EXPECT_TRUE(reporter.lines.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dead));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
+#include "update/UpdateFolders.h"
 #include "update/UpdateJob.h"
 
 #include <QDir>
@@ -44,6 +45,20 @@ protected:
         host = parent + QStringLiteral("/host");
         hostProgram = host + QStringLiteral("/host.exe");
         backup = host + QStringLiteral("/backup/progupdate");
+    }
+
+    // The run's folders, opened as a run opens them.
+    UpdateFolders Folders() const
+    {
+        UpdateFolders folders;
+        folders.Open(stage, hostProgram);
+        return folders;
+    }
+    static FolderHandle Handle(const QString &path)
+    {
+        FolderHandle folder;
+        EXPECT_TRUE(folder.Open(path)) << path.toStdString();
+        return folder;
     }
 
     void Stage(const QString &relative, const QByteArray &bytes) { testsupport::WriteBytes(stage + '/' + relative, bytes); }

@@ -235,6 +235,15 @@ TEST_P(FolderHandleTest, RenameAndRemoveWorkOnLinksAsEntries)
         {"a folder with entries stays",
          [&](int *e) { return m_base.Remove("dir", FolderHandle::Removal::EmptyFolder, e); },
          SystemErrorCode::FolderNotEmpty},
+        {"a file (once the link's name) gets a second name in another handle's folder",
+         [&](int *e) { return m_base.Link("link-file", dir, "second.txt", e); }, SystemErrorCode::Success},
+        {"a second name never replaces an entry",
+         [&](int *e) { return m_base.Link("link-file", m_base, "moved-link", e); }, SystemErrorCode::FileExists},
+        {"a link gets a second name as itself",
+         [&](int *e) { return m_base.Link("dangling", dir, "dangling-too", e); }, SystemErrorCode::Success},
+        {"no second name for what lies behind a link",
+         [&](int *e) { return m_base.Link("dir/link-up/file.txt", m_base, "got", e); },
+         SystemErrorCode::CannotResolveName},
         {"the handle's own folder is not renamed through it",
          [&](int *e) { return m_base.Rename(".", m_base, "x", FolderHandle::Replace::Never, e); },
          SystemErrorCode::InvalidName},
@@ -249,6 +258,8 @@ TEST_P(FolderHandleTest, RenameAndRemoveWorkOnLinksAsEntries)
     EXPECT_FALSE(QFileInfo(Base("link-file")).isSymLink());
     EXPECT_FALSE(NativeEntryExists(Native(Base("link-dir"))));
     EXPECT_TRUE(QFileInfo(Base("dangling")).isSymLink());
+    EXPECT_TRUE(QFileInfo(Base("dir/dangling-too")).isSymLink());
+    EXPECT_EQ(ReadBytes(Base("dir/second.txt")), "inside");
     EXPECT_EQ(OutsideFiles(), Untouched());
 }
 
