@@ -103,6 +103,9 @@ protected:
     {
         QStringList entries = QFileInfo(document).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                    QDir::NoDotAndDotDot);
+        // FUSE keeps a file that was replaced or deleted while still open under such a
+        // name until the last descriptor closes: the mount's, not a file of the save.
+        entries.removeIf([](const QString &name) { return name.startsWith(QLatin1String(".fuse_hidden")); });
         entries.sort();
         return entries;
     }
