@@ -250,59 +250,60 @@ bool FolderHandle::Query(const QString &relative, EntryStatus &status, int *erro
     return Succeed(errorCode);
 }
 
-bool FolderHandle::Rename(const QString &oldRelative, const FolderHandle &newFolder, const QString &newRelative,
-                          Replace replace, int *errorCode) const
+namespace {
+
+// An operation that names an entry beneath one folder handle and a new one beneath another
+// (a rename, a second name): both names checked and their folders resolved beneath the
+// handles, then call(from, to) makes the system call. Neither name may be the handle's own
+// folder (an empty name).
+template <typename Call>
+bool BetweenFolders(int fromBase, const QString &fromRelative, int toBase, const QString &toRelative, int *errorCode,
+                    Call call)
 {
-    if (m_fd < 0 || newFolder.m_fd < 0)
+    if (fromBase < 0 || toBase < 0)
         return ReportClosed(errorCode);
-    QByteArray oldNative;
-    QByteArray newNative;
-    if (!EncodeRelativePath(oldRelative, oldNative) || !EncodeRelativePath(newRelative, newNative)
-        || oldNative.isEmpty() || newNative.isEmpty())
-        return ReportInvalidName(errorCode); // a handle's own folder is not renamed through it
-    const ParentFolder from(m_fd, oldNative);
+    QByteArray fromNative;
+    QByteArray toNative;
+    if (!EncodeRelativePath(fromRelative, fromNative) || !EncodeRelativePath(toRelative, toNative)
+        || fromNative.isEmpty() || toNative.isEmpty())
+        return ReportInvalidName(errorCode);
+    const ParentFolder from(fromBase, fromNative);
     if (!from.IsOpen())
-        return Report(errorCode, from.Error(), ErrorCodeBeneath(from.Error(), m_fd, oldNative));
-    const ParentFolder to(newFolder.m_fd, newNative);
+        return Report(errorCode, from.Error(), ErrorCodeBeneath(from.Error(), fromBase, fromNative));
+    const ParentFolder to(toBase, toNative);
     if (!to.IsOpen())
-        return Report(errorCode, to.Error(), ErrorCodeBeneath(to.Error(), newFolder.m_fd, newNative));
-    const unsigned flags = replace == Replace::Never ? RENAME_NOREPLACE : 0;
-    if (::renameat2(from.Handle(), from.Name(), to.Handle(), to.Name(), flags) != 0) {
+        return Report(errorCode, to.Error(), ErrorCodeBeneath(to.Error(), toBase, toNative));
+    if (call(from, to) != 0) {
         const int error = errno;
         // EXDEV here is a move between file systems, not an escape.
         const int code = error == EXDEV ? SystemErrorCode::NotSameDevice
-                         : error == ENOENT ? ErrorCodeBeneath(error, m_fd, oldNative)
+                         : error == ENOENT ? ErrorCodeBeneath(error, fromBase, fromNative)
                                            : systemnative::ErrorCodeFor(error, QByteArray());
         return Report(errorCode, error, code);
     }
     return Succeed(errorCode);
 }
 
+} // namespace
+
+bool FolderHandle::Rename(const QString &oldRelative, const FolderHandle &newFolder, const QString &newRelative,
+                          Replace replace, int *errorCode) const
+{
+    const unsigned flags = replace == Replace::Never ? RENAME_NOREPLACE : 0;
+    return BetweenFolders(m_fd, oldRelative, newFolder.m_fd, newRelative, errorCode,
+                          [flags](const ParentFolder &from, const ParentFolder &to) {
+                              return ::renameat2(from.Handle(), from.Name(), to.Handle(), to.Name(), flags);
+                          });
+}
+
 bool FolderHandle::Link(const QString &existingRelative, const FolderHandle &newFolder, const QString &newRelative,
                         int *errorCode) const
 {
-    if (m_fd < 0 || newFolder.m_fd < 0)
-        return ReportClosed(errorCode);
-    QByteArray oldNative;
-    QByteArray newNative;
-    if (!EncodeRelativePath(existingRelative, oldNative) || !EncodeRelativePath(newRelative, newNative)
-        || oldNative.isEmpty() || newNative.isEmpty())
-        return ReportInvalidName(errorCode);
-    const ParentFolder from(m_fd, oldNative);
-    if (!from.IsOpen())
-        return Report(errorCode, from.Error(), ErrorCodeBeneath(from.Error(), m_fd, oldNative));
-    const ParentFolder to(newFolder.m_fd, newNative);
-    if (!to.IsOpen())
-        return Report(errorCode, to.Error(), ErrorCodeBeneath(to.Error(), newFolder.m_fd, newNative));
     // Without AT_SYMLINK_FOLLOW a link at the old name gets the second name itself.
-    if (::linkat(from.Handle(), from.Name(), to.Handle(), to.Name(), 0) != 0) {
-        const int error = errno;
-        const int code = error == EXDEV ? SystemErrorCode::NotSameDevice
-                         : error == ENOENT ? ErrorCodeBeneath(error, m_fd, oldNative)
-                                           : systemnative::ErrorCodeFor(error, QByteArray());
-        return Report(errorCode, error, code);
-    }
-    return Succeed(errorCode);
+    return BetweenFolders(m_fd, existingRelative, newFolder.m_fd, newRelative, errorCode,
+                          [](const ParentFolder &from, const ParentFolder &to) {
+                              return ::linkat(from.Handle(), from.Name(), to.Handle(), to.Name(), 0);
+                          });
 }
 
 bool FolderHandle::Remove(const QString &relative, Removal removal, int *errorCode) const
