@@ -168,7 +168,7 @@ TEST_F(EndToEndService, AServiceStartedAgainBeforeAKillIsNotStartedTwice)
     QProcess killed;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LD_PRELOAD", HelperProgram("stop_at_unlink.so"));
+    PreloadHelperLibrary(environment, "stop_at_unlink.so");
     environment.insert("QX_STOP_AT_UNLINK", "journal");
     killed.setProcessEnvironment(environment);
     killed.start(updater, {});

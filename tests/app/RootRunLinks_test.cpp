@@ -95,7 +95,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("LD_PRELOAD", HelperProgram("stop_at_unlink.so"));
+        PreloadHelperLibrary(environment, "stop_at_unlink.so");
         environment.insert("QX_STOP_AT_UNLINK", name);
         process.setProcessEnvironment(environment);
         process.start(updater, {});

@@ -223,6 +223,15 @@ QString HelperProgram(const QString &name)
     return QStringLiteral(QX_TEST_HELPER_DIR) + QLatin1Char('/') + name;
 }
 
+void PreloadHelperLibrary(QProcessEnvironment &environment, const QString &name)
+{
+    environment.insert(QStringLiteral("LD_PRELOAD"), HelperProgram(name));
+    QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        sanitizer += QLatin1Char(':');
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral("verify_asan_link_order=0"));
+}
+
 bool RunningAsRoot()
 {
     return geteuid() == 0;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -65,6 +66,11 @@ int RunNativeProgram(const QByteArray &program, const QList<QByteArray> &argumen
 
 // Path of a test helper program built from tests/helpers/<name>.cpp.
 QString HelperProgram(const QString &name);
+
+// Makes a program started with environment load the helper library name first
+// (LD_PRELOAD). A program built with AddressSanitizer insists on its runtime coming first;
+// that check is relaxed for it, since the helper library only wraps a few calls.
+void PreloadHelperLibrary(QProcessEnvironment &environment, const QString &name);
 
 // True when the tests run as root (then an ordinary user is needed for some cases).
 bool RunningAsRoot();
